@@ -1,0 +1,35 @@
+#pragma once
+// The application object: message loop, title, and the one place where an
+// exception that leaves a handler is shown to the user.
+#include <QApplication>
+#include <functional>
+#include <string>
+
+namespace ui {
+
+enum class Icon { Error, Exclamation };
+
+// A modal message box with one OK button, modal for the whole application.
+void messageBox(const std::string &text, const std::string &caption, Icon icon);
+
+// Tests capture boxes instead of showing them.
+using BoxHook = std::function<void(const std::string &text, const std::string &caption, Icon)>;
+void setBoxHook(BoxHook hook);
+
+// The text the standard error display shows for an exception's message: a "."
+// is appended when the last character sorts after ".".
+std::string standardErrorText(const std::string &what);
+
+// The standard error display: the text, the application title as caption,
+// the error icon and an OK button.
+void showStandardError(const std::string &what);
+
+inline constexpr const char *kAppTitle = "ぴのりちゃんPlayer";
+
+} // namespace ui
+
+class TApplication : public QApplication {
+  public:
+    TApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};

@@ -1,0 +1,300 @@
+// The main window: layout, start-up, closing, painting and mouse plumbing.
+#include "app/mein.h"
+
+#include "app/artwork.h"
+#include "platform/desktop.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+QColor fromBgr(uint32_t bgr) {
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
+}
+} // namespace
+
+// --- TImage -----------------------------------------------------------------
+
+TImage::TImage(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents); // presses reach the window
+    setEnabled(false);
+}
+
+void TImage::setPicture(const QImage &image) {
+    picture_ = image;
+    resize(image.size()); // sizes itself to its picture
+    update();
+}
+
+void TImage::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.drawImage(0, 0, picture_);
+}
+
+// --- TBitBtn ----------------------------------------------------------------
+
+TBitBtn::TBitBtn(QWidget *parent, Layout layout) : QPushButton(parent), layout_(layout) {}
+
+void TBitBtn::setGlyph(const QImage &strip) {
+    // Two 16 x 16 images side by side: normal, then disabled. The colour of
+    // the bottom-left pixel is transparent.
+    QImage argb = strip.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = argb.pixel(0, argb.height() - 1);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (argb.pixel(x, y) == key) argb.setPixel(x, y, qRgba(0, 0, 0, 0));
+    const int half = argb.width() / 2;
+    normal_ = argb.copy(0, 0, half, argb.height());
+    disabled_ = argb.copy(half, 0, half, argb.height());
+    update();
+}
+
+void TBitBtn::paintEvent(QPaintEvent *) {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.text.clear();
+    opt.icon = QIcon();
+    p.drawControl(QStyle::CE_PushButtonBevel, opt);
+    const QImage &glyph = isEnabled() ? normal_ : disabled_;
+    if (glyph.isNull()) return;
+    const int shift = isDown() ? 1 : 0;
+    const int top = (height() - glyph.height()) / 2 + shift;
+    const int left = layout_ == blGlyphLeft ? shift : width() - glyph.width() + shift;
+    p.drawImage(left, top, glyph);
+}
+
+// --- TForm1 -----------------------------------------------------------------
+
+TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Backend> backend)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), args_(args) {
+    Form1 = this;
+    setObjectName("Form1");
+    setWindowTitle(ui::kAppTitle);
+    setWindowIcon(programIcon());
+    setToolTip("ぴのりちゃんを右ボタンドラッグで移動");
+    QFont font("ＭＳ Ｐゴシック");
+    font.setPixelSize(12);
+    setFont(font);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    move(196, 97);
+    resize(360, 449); // the designed client area; cut at show
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setGeometry(0, 200, 360, 248);
+    Panel1->setAttribute(Qt::WA_NativeWindow); // the video is drawn into it
+    Panel1->setAutoFillBackground(true);
+    {
+        QPalette pal = Panel1->palette();
+        pal.setColor(QPalette::Window, QColor(Qt::gray));
+        Panel1->setPalette(pal);
+    }
+
+    Image1 = new TImage(this);
+    Image1->setObjectName("Image1");
+    Image1->move(0, 0);
+    Image1->setPicture(characterPicture(plat::screenDepth()));
+    Image1->lower(); // beneath the other controls
+
+    BitBtn1 = new TBitBtn(this, TBitBtn::blGlyphLeft);
+    BitBtn1->setObjectName("BitBtn1");
+    BitBtn1->setGeometry(119, 144, 24, 17);
+    BitBtn1->setToolTip("前のファイルへ");
+    BitBtn1->setGlyph(prevArrowStrip());
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+
+    BitBtn2 = new TBitBtn(this, TBitBtn::blGlyphRight);
+    BitBtn2->setObjectName("BitBtn2");
+    BitBtn2->setGeometry(143, 144, 24, 17);
+    BitBtn2->setToolTip("次のファイルへ");
+    BitBtn2->setGlyph(nextArrowStrip());
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName("Edit1");
+    Edit1->setGeometry(0, 161, 180, 20);
+    Edit1->setReadOnly(true);
+
+    MediaPlayer1 = new TMediaPlayer(this, std::move(backend));
+    MediaPlayer1->setObjectName("MediaPlayer1");
+    MediaPlayer1->setGeometry(0, 180, 57, 20);
+    MediaPlayer1->setToolTip("再生、停止");
+    MediaPlayer1->SetVisibleButtons(btnBit(btPlay) | btnBit(btStop));
+    MediaPlayer1->SetEnabledButtons(btnBit(btPlay) | btnBit(btStop));
+    MediaPlayer1->AutoEnable = false;
+    MediaPlayer1->SetDisplay(Panel1);
+
+    ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
+    ScrollBar1->setObjectName("ScrollBar1");
+    ScrollBar1->setGeometry(58, 182, 121, 17);
+    ScrollBar1->setToolTip("進行位置");
+    ScrollBar1->setRange(0, 1);
+    ScrollBar1->setSingleStep(1);
+    ScrollBar1->setPageStep(10);
+    ScrollBar1->setValue(0);
+    connectScrollBar();
+
+    setTabOrder(Panel1, MediaPlayer1);
+    setTabOrder(MediaPlayer1, ScrollBar1);
+    setTabOrder(ScrollBar1, Edit1);
+    setTabOrder(Edit1, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+
+    Timer1 = new TTimer(this);
+    Timer2 = new TTimer(this);
+    Timer3 = new TTimer(this);
+    playTimer = new TTimer(this);
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+    Timer2->OnTimer = [this] { Timer2Timer(); };
+    Timer3->OnTimer = [this] { Timer3Timer(); };
+    playTimer->OnTimer = [this] { playTimerTimer(); };
+    Timer1->SetInterval(100);
+    Timer2->SetInterval(100);
+    Timer3->SetInterval(100);
+
+    buildMenu();
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::buildMenu() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setSeparatorsCollapsible(false);
+    auto item = [this](const char *caption, int image) {
+        QAction *a = PopupMenu1->addAction(menuIcon(image), QString::fromUtf8(caption));
+        a->setIconVisibleInMenu(true);
+        return a;
+    };
+    pmOpen = item("ファイルを開く(&O)", 0);
+    pmfoldOpen = item("フォルダを開く(&F)", 1);
+    N2 = PopupMenu1->addSeparator();
+    pmKurikaesi = item("繰り返しする(&R)", 2);
+    pmKurikaesi->setCheckable(true);
+    pmVajHel = item("バージョン＆ヘルプ(&H)", 3);
+    pmSaisyou = item("最小化(&S)", 4);
+    pmCansel = item("キャンセル(&C)", 5);
+    N1 = PopupMenu1->addSeparator();
+    pmSyuryo = item("Playerの終了(&X)", 6);
+}
+
+void TForm1::SetColor(uint32_t bgr) {
+    color_ = bgr;
+    update();
+}
+
+void TForm1::SetWidth(int w) { resize(w, height()); }
+void TForm1::SetHeight(int h) { resize(width(), h); }
+void TForm1::SetTop(int y) { move(x(), y); }
+void TForm1::SetLeft(int x) { move(x, y()); }
+
+void TForm1::FormShow() {
+    setAcceptDrops(true);
+    mainWindowHandle = plat::windowId(this);
+    dragOffsetX = dragOffsetY = 0;
+    rightDownX = rightDownY = 0;
+    rightDragging = leftHeld = longPress = false;
+    holdTicks = flashTicks = 0;
+    Timer1->SetInterval(0);
+    Timer2->SetInterval(0);
+    SetColor(kCyan);
+    repeatOn = 0;
+    loadSettings();
+    SetWidth(181);
+    SetHeight(201);
+    {
+        QPalette pal = Panel1->palette();
+        pal.setColor(QPalette::Window, fromBgr(kPanelColour));
+        Panel1->setPalette(pal);
+    }
+    fileCount = 0;
+    fileIndex = 0;
+    makeRgn();
+    setMask(windowRegion);
+    takeCommandLine();
+}
+
+void TForm1::takeCommandLine() {
+    if (args_.empty()) return;
+    playlistReset();
+    for (const std::string &arg : args_) {
+        if (myIsFolder(arg))
+            fordaKensaku(arg);
+        else if (chkKakucyoOk(arg))
+            playlistAppend(arg);
+    }
+    playlistStart();
+}
+
+void TForm1::FormCloseQuery(bool &canClose) {
+    try {
+        MediaPlayer1->Stop();
+    } catch (const EMCIDeviceError &) {
+        // Nothing was open: there is nothing to stop.
+    }
+    Timer1->SetInterval(0);
+    saveSettings();
+    canClose = true;
+}
+
+void TForm1::showEvent(QShowEvent *) {
+    if (shown_) return;
+    shown_ = true;
+    FormShow();
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+    // Refused until the close request has run through: a failed save leaves
+    // the window open.
+    event->ignore();
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose) event->accept();
+}
+
+void TForm1::paintEvent(QPaintEvent *) {
+    QPainter canvas(this);
+    canvas.fillRect(rect(), fromBgr(color_));
+    FormPaint(canvas);
+}
+
+// Mouse messages on the window's own surface. None of them is passed on, so
+// they make no other mouse event and no default menu.
+void TForm1::mousePressEvent(QMouseEvent *e) {
+    if (e->button() == Qt::RightButton)
+        WMRButtonDown();
+    else if (e->button() == Qt::LeftButton)
+        WMLButtonDown();
+}
+
+void TForm1::mouseDoubleClickEvent(QMouseEvent *) {
+    // A second press that arrives as a double-click is no gesture.
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent *e) {
+    const bool rightAlone = e->buttons() == Qt::RightButton &&
+                            !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    WMMouseMove(rightAlone);
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() == Qt::RightButton) {
+        WMRButtonUp();
+    } else if (e->button() == Qt::LeftButton) {
+        // The left button is not captured: a release away from the window's
+        // outline belongs to whatever lies there.
+        if (!mask().contains(e->position().toPoint()) && !mask().isEmpty()) return;
+        WMLButtonUp();
+    }
+}

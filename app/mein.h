@@ -1,0 +1,181 @@
+#pragma once
+// The main window: the character, its control strip and the display panel,
+// with the state its handlers share.
+#include "app/timer.h"
+#include "playback/mplayer.h"
+
+#include <QImage>
+#include <QPolygon>
+#include <QPushButton>
+#include <QRegion>
+#include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QMenu;
+class QScrollBar;
+class QAction;
+class TSettings;
+
+// The character picture: drawn on the window's surface, beneath every other
+// control, and takes no mouse input.
+class TImage : public QWidget {
+  public:
+    explicit TImage(QWidget *parent);
+    void setPicture(const QImage &image);
+    const QImage &picture() const { return picture_; }
+
+  protected:
+    void paintEvent(QPaintEvent *) override;
+
+  private:
+    QImage picture_;
+};
+
+// A push button with a two-image strip (normal, disabled), its picture set
+// against the left or the right edge.
+class TBitBtn : public QPushButton {
+  public:
+    enum Layout { blGlyphLeft, blGlyphRight };
+    TBitBtn(QWidget *parent, Layout layout);
+    void setGlyph(const QImage &strip);
+
+  protected:
+    void paintEvent(QPaintEvent *) override;
+
+  private:
+    Layout layout_;
+    QImage normal_, disabled_;
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+  public:
+    // `backend` is the media back end of MediaPlayer1 (the real one unless a
+    // test hands in another).
+    explicit TForm1(const std::vector<std::string> &args,
+                    std::shared_ptr<media::Backend> backend = media::defaultBackend());
+    ~TForm1() override;
+
+    // Controls.
+    TImage *Image1 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    TMediaPlayer *MediaPlayer1 = nullptr;
+    QScrollBar *ScrollBar1 = nullptr;
+    TBitBtn *BitBtn1 = nullptr;
+    TBitBtn *BitBtn2 = nullptr;
+    QWidget *Panel1 = nullptr;
+    std::vector<std::string> memoFilmei; // the playlist, one path per entry
+
+    // Timers.
+    TTimer *Timer1 = nullptr;
+    TTimer *Timer2 = nullptr;
+    TTimer *Timer3 = nullptr;
+    TTimer *playTimer = nullptr;
+
+    // Popup menu.
+    QMenu *PopupMenu1 = nullptr;
+    QAction *pmOpen = nullptr, *pmfoldOpen = nullptr, *N2 = nullptr, *pmKurikaesi = nullptr,
+            *pmVajHel = nullptr, *pmSaisyou = nullptr, *pmCansel = nullptr, *N1 = nullptr,
+            *pmSyuryo = nullptr;
+
+    // Shared state of the window's handlers.
+    uintptr_t mainWindowHandle = 0;
+    uintptr_t lastForeground = 0;
+    int32_t dragOffsetX = 0, dragOffsetY = 0;
+    int32_t rightDownX = 0, rightDownY = 0;
+    bool rightDragging = false;
+    bool leftHeld = false;
+    bool longPress = false;
+    int32_t holdTicks = 0;
+    int32_t flashTicks = 0;
+    int32_t repeatOn = 0;
+    int32_t fileCount = 0;
+    int32_t fileIndex = 0;
+    std::string currentFile;
+    std::string openedFile;
+    bool openFailed = false;
+    QRegion windowRegion;
+    std::array<QPoint, 20> rgnPoints{};
+
+    // Colours, 0x00BBGGRR as stored.
+    static constexpr uint32_t kCyan = 0xFFFF00;
+    static constexpr uint32_t kYellow = 0x00FFFF;
+    static constexpr uint32_t kPanelColour = 0xFEDCBA;
+    uint32_t Color() const { return color_; }
+    void SetColor(uint32_t bgr);
+
+    // Start-up and close.
+    void FormShow();
+    void FormCloseQuery(bool &canClose);
+
+    // Settings file.
+    void loadSettings();
+    void saveSettings();
+    void readSettings(TSettings &settings);
+    void writeSettings(TSettings &settings);
+
+    // Playlist.
+    void playlistReset();
+    void playlistAppend(const std::string &path);
+    void playlistStart();
+    void tugie();
+    void modoru();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    std::string filemeihyouji(const std::string &state);
+
+    // Playback controller.
+    void mediaEturan();
+    void playTimerTimer();
+    void ScrollBar1Scroll();
+
+    // Media file filter and folder search.
+    bool chkKakucyoOk(const std::string &path) const;
+    bool myIsFolder(const std::string &path) const;
+    void fordaKensaku(const std::string &path);
+
+    // Window shape.
+    void makeRgn();
+    void futiRgn(QPainter &canvas);
+    void FormPaint(QPainter &canvas);
+
+    // Mouse gestures.
+    void WMRButtonDown();
+    void WMMouseMove(bool rightButtonAlone);
+    void WMRButtonUp();
+    void WMLButtonDown();
+    void WMLButtonUp();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+
+    // Sizes the window, keeping its top-left corner.
+    void SetWidth(int w);
+    void SetHeight(int h);
+    void SetTop(int y);
+    void SetLeft(int x);
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *) override;
+    void closeEvent(QCloseEvent *) override;
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseDoubleClickEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+
+  private:
+    void buildMenu();
+    void connectScrollBar();
+    void takeCommandLine();
+    std::vector<std::string> args_;
+    uint32_t color_ = 0;
+    bool shown_ = false;
+};
+
+// The one main window, reachable from every handler.
+extern TForm1 *Form1;

@@ -1,0 +1,82 @@
+#include "platform/desktop.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace plat {
+namespace {
+
+Display *display() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+// A window-valued property of the root window; 0 when absent.
+Window rootWindowProperty(Display *dpy, const char *name) {
+    const Atom atom = XInternAtom(dpy, name, True);
+    if (atom == None) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    Window result = 0;
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), atom, 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1 && data)
+        result = *reinterpret_cast<Window *>(data);
+    if (data) XFree(data);
+    return result;
+}
+
+bool windowManagerRuns(Display *dpy) {
+    return rootWindowProperty(dpy, "_NET_SUPPORTING_WM_CHECK") != 0;
+}
+
+} // namespace
+
+uintptr_t windowId(QWidget *window) {
+    return window && display() ? static_cast<uintptr_t>(window->winId()) : 0;
+}
+
+uintptr_t foregroundWindow() {
+    Display *dpy = display();
+    if (!dpy) return 0;
+    if (windowManagerRuns(dpy)) return rootWindowProperty(dpy, "_NET_ACTIVE_WINDOW");
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus == PointerRoot ? 0 : focus;
+}
+
+void setForegroundWindow(uintptr_t window) {
+    Display *dpy = display();
+    if (!dpy || window == 0) return;
+    const Window target = static_cast<Window>(window);
+    if (windowManagerRuns(dpy)) {
+        // Ask the window manager, as a pager would, so it does not refuse.
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = target;
+        ev.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = 2;
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, DefaultRootWindow(dpy), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    } else {
+        XRaiseWindow(dpy, target);
+        XSetInputFocus(dpy, target, RevertToParent, CurrentTime);
+    }
+    XFlush(dpy);
+}
+
+int screenDepth() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 24;
+}
+
+} // namespace plat

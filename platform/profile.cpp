@@ -1,0 +1,140 @@
+#include "platform/profile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace plat {
+namespace {
+
+std::string trim(const std::string &s) {
+    const char *blanks = " \t\r\n";
+    const auto b = s.find_first_not_of(blanks);
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(blanks);
+    return s.substr(b, e - b + 1);
+}
+
+bool sameName(const std::string &a, const std::string &b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// "[name]" → name; false for any other line.
+bool sectionName(const std::string &line, std::string &name) {
+    const std::string t = trim(line);
+    if (t.size() < 2 || t.front() != '[') return false;
+    const auto close = t.find(']');
+    if (close == std::string::npos) return false;
+    name = trim(t.substr(1, close - 1));
+    return true;
+}
+
+// "key=value" → key; false for a line without "=".
+bool keyName(const std::string &line, std::string &key, std::string *value = nullptr) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    key = trim(line.substr(0, eq));
+    if (value) *value = trim(line.substr(eq + 1));
+    return true;
+}
+
+bool readLines(const std::string &file, std::vector<std::string> &lines) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const std::string &data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes the new content beside the file and renames it over the file.
+bool replaceFile(const std::string &file, const std::string &data) {
+    std::string tmp = file + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) return false;
+    struct stat st;
+    fchmod(fd, ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    const bool ok = writeAll(fd, data) && fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string readProfileString(const std::string &file, const std::string &section,
+                              const std::string &key) {
+    std::vector<std::string> lines;
+    if (!readLines(file, lines)) return {};
+    bool inSection = false;
+    for (const auto &line : lines) {
+        std::string name, value;
+        if (sectionName(line, name)) {
+            inSection = sameName(name, section);
+        } else if (inSection && keyName(line, name, &value) && sameName(name, key)) {
+            return value;
+        }
+    }
+    return {};
+}
+
+bool writeProfileString(const std::string &file, const std::string &section,
+                        const std::string &key, const std::string &value) {
+    std::vector<std::string> lines;
+    if (!readLines(file, lines) && ::access(file.c_str(), F_OK) == 0) return false;
+
+    const std::string entry = key + "=" + value;
+    bool inSection = false, done = false;
+    std::size_t sectionEnd = std::string::npos; // where a new key of the section goes
+    for (std::size_t i = 0; i < lines.size() && !done; ++i) {
+        std::string name;
+        if (sectionName(lines[i], name)) {
+            if (inSection) break;
+            inSection = sameName(name, section);
+            if (inSection) sectionEnd = i + 1;
+        } else if (inSection) {
+            if (keyName(lines[i], name) && sameName(name, key)) {
+                lines[i] = entry;
+                done = true;
+            } else if (!trim(lines[i]).empty()) {
+                sectionEnd = i + 1;
+            }
+        }
+    }
+    if (!done) {
+        if (sectionEnd == std::string::npos) {
+            lines.push_back("[" + section + "]");
+            lines.push_back(entry);
+        } else {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd), entry);
+        }
+    }
+    std::string data;
+    for (const auto &line : lines) data += line + "\n";
+    return replaceFile(file, data);
+}
+
+} // namespace plat

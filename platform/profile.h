@@ -1,0 +1,21 @@
+#pragma once
+// Profile files: "[section]" headers and "key=value" lines. Section and key
+// names compare without regard to case; lines, sections and keys the program
+// does not know are kept as they are.
+#include <string>
+
+namespace plat {
+
+// The text of the key, blanks around it removed; empty when the file, the
+// section or the key is missing.
+std::string readProfileString(const std::string &file, const std::string &section,
+                              const std::string &key);
+
+// Sets the key, in place when it exists; creates the file, the section and
+// the key when they are missing. The file is replaced as a whole (a new file
+// beside it, then a rename), so it is never left half written. False when the
+// file could not be written.
+bool writeProfileString(const std::string &file, const std::string &section,
+                        const std::string &key, const std::string &value);
+
+} // namespace plat

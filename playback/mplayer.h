@@ -1,0 +1,96 @@
+#pragma once
+// TMediaPlayer: the one way the player touches media. A device wrapper over
+// a media back end, and the small play/stop button bar it paints itself.
+#include "playback/media_backend.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <stdexcept>
+
+class EMCIDeviceError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum TMPBtnType { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject };
+using TButtonSet = uint16_t; // bit n: the n-th button kind
+constexpr TButtonSet btnBit(TMPBtnType b) { return static_cast<TButtonSet>(1u << b); }
+constexpr TButtonSet kAllButtons = 0x1FF;
+
+class TMediaPlayer : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TMediaPlayer(QWidget *parent = nullptr,
+                          std::shared_ptr<media::Backend> backend = media::defaultBackend());
+    ~TMediaPlayer() override;
+
+    // Device operations.
+    void Open();
+    void Close();
+    void Play();
+    void Stop();
+    void Rewind();
+    int32_t Position();
+    void SetPosition(int32_t target); // a seek; leaves the device stopped
+    int32_t Length();
+    uint8_t Mode();
+    TRect DisplayRect();
+    void SetDisplayRect(const TRect &rect);
+    QWidget *Display() const { return display_; }
+    void SetDisplay(QWidget *control);
+    const std::string &FileName() const { return fileName_; }
+    void SetFileName(const std::string &name) { fileName_ = name; }
+    uint32_t Error() const { return error_; }
+    std::string ErrorMessage() const;
+    uint16_t DeviceID() const { return deviceId_; }
+    bool HasVideo() const { return hasVideo_; }
+
+    // Button bar.
+    bool AutoEnable = false;
+    TButtonSet EnabledButtons() const { return enabledButtons_; }
+    void SetEnabledButtons(TButtonSet set);
+    TButtonSet VisibleButtons() const { return visibleButtons_; }
+    void SetVisibleButtons(TButtonSet set);
+    TButtonSet ColoredButtons() const { return coloredButtons_; }
+    void SetColoredButtons(TButtonSet set);
+    std::function<void(QObject *sender, TMPBtnType button, bool &doDefault)> OnClick;
+    std::function<void(QObject *sender, TMPBtnType button)> OnPostClick;
+
+    void setBackend(std::shared_ptr<media::Backend> backend) { backend_ = std::move(backend); }
+    media::Backend &backend() const { return *backend_; }
+
+  protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseDoubleClickEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    bool focusNextPrevChild(bool) override { return false; }
+
+  private:
+    void checkDevice() const;
+    void click(TMPBtnType button);
+
+    std::shared_ptr<media::Backend> backend_;
+    std::unique_ptr<media::Device> device_;
+    std::string fileName_;
+    QPointer<QWidget> display_;
+    uint16_t deviceId_ = 0;
+    uint16_t nextDeviceId_ = 1;
+    bool hasVideo_ = false;
+    int32_t videoWidth_ = 0, videoHeight_ = 0;
+    uint32_t error_ = 0;
+
+    TButtonSet enabledButtons_ = btnBit(btPlay) | btnBit(btStop);
+    TButtonSet visibleButtons_ = btnBit(btPlay) | btnBit(btStop);
+    TButtonSet coloredButtons_ = kAllButtons;
+    TMPBtnType focused_ = btPlay;
+    TMPBtnType pressedButton_ = btPlay;
+    bool pressed_ = false;
+    bool mouseDown_ = false;
+    QRect pressRect_;
+};

@@ -1,0 +1,134 @@
+// The profile file layer and the settings stored in it.
+#include "app/inifile.h"
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("pinply-ini-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()
+                                               ->current_test_info()
+                                               ->name());
+        fs::create_directories(dir);
+        path = (dir / "pinply.ini").string();
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+    void write(const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+    std::string read() {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    fs::path dir;
+    std::string path;
+};
+
+TEST(StoredInteger, ReadingRules) {
+    const struct {
+        const char *text;
+        int32_t value;
+    } cases[] = {
+        {"0x20", 32},     {"0X1f", 31},    {"$20", 32},       {"-10", -10},
+        {"+7", 7},        {"  42", 42},    {"abc", 0},        {"", 0},
+        {"0x", 0},        {"12abc", 0},    {"-$10", -16},     {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},        {"2147483648", 0}, {"$FFFFFFFF", -1},
+        {"0x100000000", 0}, {"5", 5},      {"-", 0},          {"1 2", 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(parseStoredInteger(c.text, 0), c.value) << c.text;
+}
+
+TEST(SettingsPath, ExtensionReplacedOrAppended) {
+    EXPECT_EQ(settingsPathFor("/opt/p/build/pinply"), "/opt/p/build/pinply.ini");
+    EXPECT_EQ(settingsPathFor("/opt/p/pinply.bin"), "/opt/p/pinply.ini");
+    EXPECT_EQ(settingsPathFor("/opt/v1.2/player"), "/opt/v1.2/player.ini");
+    EXPECT_EQ(settingsPathFor("/opt/p/my.player.exe"), "/opt/p/my.player.ini");
+}
+
+TEST_F(SettingsFile, MissingFileReadsDefaults) {
+    TSettings s(path);
+    EXPECT_EQ(s.ReadInteger("mainform", "top", 0), 0);
+    EXPECT_EQ(plat::readProfileString(path, "mainform", "top"), "");
+}
+
+TEST_F(SettingsFile, FirstWriteCreatesFileInOrder) {
+    TSettings s(path);
+    s.WriteInteger("mainform", "top", 97);
+    s.WriteInteger("mainform", "left", 196);
+    s.WriteInteger("option", "kurikaesi", 1);
+    EXPECT_EQ(read(), "[mainform]\ntop=97\nleft=196\n[option]\nkurikaesi=1\n");
+    EXPECT_EQ(s.ReadInteger("MainForm", "TOP", 0), 97);
+}
+
+TEST_F(SettingsFile, UpdatesInPlaceAndKeepsWhatItDoesNotKnow) {
+    write("; my notes\r\n[Other]\nx = 1\n[MAINFORM]\nLeft = 5\nextra=yes\n\n[option]\nkurikaesi=5\n");
+    TSettings s(path);
+    EXPECT_EQ(s.ReadInteger("mainform", "left", 0), 5);
+    EXPECT_EQ(s.ReadInteger("option", "kurikaesi", 0), 5);
+    s.WriteInteger("mainform", "top", -20);
+    s.WriteInteger("mainform", "left", 300);
+    s.WriteInteger("option", "kurikaesi", 5);
+    EXPECT_EQ(read(), "; my notes\n[Other]\nx = 1\n[MAINFORM]\nleft=300\nextra=yes\ntop=-20\n\n"
+                      "[option]\nkurikaesi=5\n");
+}
+
+TEST_F(SettingsFile, FailedWriteRaisesWithPathAndKeepsFile) {
+    write("[mainform]\ntop=1\n");
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    if (access(dir.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights to every folder";
+    TSettings s(path);
+    try {
+        s.WriteInteger("mainform", "top", 2);
+        FAIL() << "no error";
+    } catch (const ESettingsWriteError &e) {
+        EXPECT_EQ(std::string(e.what()), path + " に書き込めません");
+    }
+    EXPECT_EQ(read(), "[mainform]\ntop=1\n");
+}
+
+TEST_F(SettingsFile, FailedWriteInUnwritableFolderForRoot) {
+    // Where folder rights do not stop us (root), a path below a file does.
+    TSettings s(path + "/below-a-file.ini");
+    write("x");
+    EXPECT_THROW(s.WriteInteger("mainform", "top", 2), ESettingsWriteError);
+}
+
+TEST_F(SettingsFile, KillDuringWritesLeavesAWholeFile) {
+    // A large file of known lines; a child rewrites it over and over and is
+    // killed at some moment. What remains must be the old or a new whole file.
+    std::string big = "[mainform]\ntop=0\nleft=0\n[junk]\n";
+    for (int i = 0; i < 20000; ++i) big += "k" + std::to_string(i) + "=some text to make it long\n";
+    write(big);
+    for (int round = 0; round < 5; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 1;; ++i) plat::writeProfileString(path, "mainform", "top", std::to_string(i));
+        }
+        usleep(20000 + round * 7000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const std::string now = read();
+        EXPECT_EQ(now.size() > big.size() - 10, true);
+        EXPECT_NE(now.find("k19999=some text to make it long\n"), std::string::npos);
+        EXPECT_EQ(now.substr(now.size() - 40), big.substr(big.size() - 40));
+    }
+}
+
+} // namespace

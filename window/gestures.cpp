@@ -1,0 +1,82 @@
+// The character is handled with the mouse: a right drag moves it, a right
+// click opens the menu, a short left click stops and a long left press plays.
+#include "app/mein.h"
+#include "platform/desktop.h"
+
+#include <QCursor>
+#include <QMenu>
+
+void TForm1::WMRButtonDown() {
+    const QPoint p = QCursor::pos();
+    rightDownX = p.x();
+    rightDownY = p.y();
+    dragOffsetX = p.x() - x();
+    dragOffsetY = p.y() - y();
+    rightDragging = true;
+    grabMouse();
+}
+
+void TForm1::WMMouseMove(bool rightButtonAlone) {
+    if (!rightDragging || !rightButtonAlone) return;
+    const QPoint p = QCursor::pos();
+    SetLeft(p.x() - dragOffsetX);
+    SetTop(p.y() - dragOffsetY);
+}
+
+void TForm1::WMRButtonUp() {
+    if (rightDragging) {
+        rightDragging = false;
+        releaseMouse();
+    }
+    const QPoint p = QCursor::pos();
+    if (p.x() == rightDownX && p.y() == rightDownY) PopupMenu1->exec(p);
+    dragOffsetX = 0;
+    dragOffsetY = 0;
+}
+
+void TForm1::WMLButtonDown() {
+    if (leftHeld) return;
+    longPress = false;
+    leftHeld = true;
+    holdTicks = 0;
+    Timer1->SetInterval(100);
+}
+
+void TForm1::WMLButtonUp() {
+    holdTicks = 0;
+    leftHeld = false;
+    Timer1->SetInterval(0);
+    plat::setForegroundWindow(lastForeground);
+    if (longPress)
+        MediaPlayer1->Play();
+    else
+        MediaPlayer1->Stop();
+    Timer2->SetInterval(100);
+    flashTicks = 0;
+}
+
+void TForm1::Timer1Timer() {
+    if (!leftHeld) return;
+    ++holdTicks;
+    if (holdTicks > 3) {
+        holdTicks = 0;
+        Timer1->SetInterval(0);
+        leftHeld = false;
+        SetColor(kYellow);
+        longPress = true;
+    }
+}
+
+void TForm1::Timer2Timer() {
+    ++flashTicks;
+    if (flashTicks > 1) {
+        flashTicks = 0;
+        Timer2->SetInterval(0);
+        SetColor(kCyan);
+    }
+}
+
+void TForm1::Timer3Timer() {
+    const uintptr_t foreground = plat::foregroundWindow();
+    if (foreground != mainWindowHandle) lastForeground = foreground;
+}
