@@ -30,7 +30,15 @@ TImage::TImage(QWidget *parent) : QWidget(parent) {
 }
 
 void TImage::setPicture(const QImage &image) {
-    picture_ = image;
+    // The picture's cyan backdrop is keyed out, so that the window's own
+    // background colour shows around the character (and signals a long press).
+    picture_ = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture_.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture_.scanLine(y));
+        for (int x = 0; x < picture_.width(); ++x)
+            if (qRed(line[x]) < 48 && qGreen(line[x]) > 208 && qBlue(line[x]) > 208)
+                line[x] = qRgba(0, 0, 0, 0);
+    }
     resize(image.size()); // sizes itself to its picture
     update();
 }

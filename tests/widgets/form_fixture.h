@@ -1,0 +1,57 @@
+#pragma once
+// A main window on the simulated device, with message boxes captured.
+#include "app/application.h"
+#include "app/inifile.h"
+#include "app/mein.h"
+#include "playback/sim_backend.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+struct Box {
+    std::string text, caption;
+    ui::Icon icon;
+};
+
+class FormTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::remove(settingsPath().c_str());
+        ui::setBoxHook([this](const std::string &t, const std::string &c, ui::Icon i) {
+            boxes.push_back({t, c, i});
+            if (onBox) onBox();
+        });
+    }
+    void TearDown() override {
+        ui::setBoxHook(nullptr);
+        form.reset();
+        std::remove(settingsPath().c_str());
+    }
+    // Creates and shows the window with these command-line arguments.
+    TForm1 &start(std::vector<std::string> args = {}) {
+        form = std::make_unique<TForm1>(args, sim);
+        form->show();
+        return *form;
+    }
+    // A list of entries as an intake leaves it, entry `index` current and open.
+    void loadList(std::vector<std::string> paths, int index) {
+        form->playlistReset();
+        for (auto &p : paths) form->playlistAppend(p);
+        form->fileIndex = index;
+        form->currentFile = paths[static_cast<std::size_t>(index)];
+        form->mediaEturan();
+    }
+    std::string status() const { return form->Edit1->text().toStdString(); }
+    // One tick of the poller after the simulated time moved on.
+    void tick(int32_t ms = 200) {
+        sim->advance(ms);
+        form->playTimerTimer();
+    }
+
+    std::shared_ptr<media::SimBackend> sim = std::make_shared<media::SimBackend>();
+    std::unique_ptr<TForm1> form;
+    std::vector<Box> boxes;
+    std::function<void()> onBox;
+};

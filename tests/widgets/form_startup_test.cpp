@@ -1,0 +1,126 @@
+// The main window's layout, start-up, command line and close request.
+#include "form_fixture.h"
+#include "platform/filesystem.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+TEST_F(FormTest, ShowsCutToTheCharacterWithEveryControlInPlace) {
+    TForm1 &f = start();
+    EXPECT_EQ(f.size(), QSize(181, 201));
+    EXPECT_EQ(f.pos(), QPoint(0, 0)); // no settings file
+    EXPECT_EQ(f.windowTitle(), "ぴのりちゃんPlayer");
+    EXPECT_TRUE(f.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(f.Color(), TForm1::kCyan);
+    EXPECT_EQ(f.Panel1->palette().color(QPalette::Window), QColor(0xBA, 0xDC, 0xFE));
+    const struct {
+        QWidget *w;
+        QRect geometry;
+    } layout[] = {
+        {f.Image1, {0, 0, 180, 200}},      {f.Edit1, {0, 161, 180, 20}},
+        {f.MediaPlayer1, {0, 180, 57, 20}}, {f.ScrollBar1, {58, 182, 121, 17}},
+        {f.BitBtn1, {119, 144, 24, 17}},   {f.BitBtn2, {143, 144, 24, 17}},
+        {f.Panel1, {0, 200, 360, 248}},
+    };
+    for (const auto &c : layout) EXPECT_EQ(c.w->geometry(), c.geometry) << c.w->objectName().toStdString();
+    EXPECT_TRUE(f.Image1->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(f.Panel1->testAttribute(Qt::WA_NativeWindow));
+    EXPECT_TRUE(f.Edit1->isReadOnly());
+    EXPECT_EQ(f.BitBtn1->toolTip(), "前のファイルへ");
+    EXPECT_EQ(f.BitBtn2->toolTip(), "次のファイルへ");
+    EXPECT_EQ(f.ScrollBar1->toolTip(), "進行位置");
+    EXPECT_EQ(f.toolTip(), "ぴのりちゃんを右ボタンドラッグで移動");
+    EXPECT_EQ(f.Timer1->Interval(), 0);
+    EXPECT_EQ(f.Timer2->Interval(), 0);
+    EXPECT_EQ(f.Timer3->Interval(), 100);
+    EXPECT_EQ(f.playTimer->Interval(), 0);
+    EXPECT_EQ(f.fileCount, 0);
+    EXPECT_EQ(f.fileIndex, 0);
+    EXPECT_TRUE(f.Edit1->text().isEmpty());
+    EXPECT_TRUE(boxes.empty());
+
+    const QStringList captions = [&] {
+        QStringList l;
+        for (QAction *a : f.PopupMenu1->actions()) l << (a->isSeparator() ? "-" : a->text());
+        return l;
+    }();
+    EXPECT_EQ(captions, QStringList({"ファイルを開く(&O)", "フォルダを開く(&F)", "-", "繰り返しする(&R)",
+                                     "バージョン＆ヘルプ(&H)", "最小化(&S)", "キャンセル(&C)", "-",
+                                     "Playerの終了(&X)"}));
+}
+
+TEST_F(FormTest, CommandLineTable) {
+    const fs::path dir = fs::temp_directory_path() / ("pinply-cl-" + std::to_string(getpid()));
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "in.mp3") << "";
+    std::ofstream(dir / "sub" / "deep.wav") << "";
+    std::ofstream(dir / "notes.txt") << "";
+    const std::string d = dir.string();
+
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> list;
+        int index;
+    } cases[] = {
+        {{}, {}, 0},
+        {{"a.txt", "b", "c.mp3.bak"}, {}, -1},
+        {{"x.MP3", "y.txt", "z.Mid", "w.aVi"}, {"x.MP3", "z.Mid", "w.aVi"}, 0},
+        {{d, "two.wav", "one.mp3"}, {d + "/in.mp3", d + "/sub/deep.wav", "two.wav", "one.mp3"}, 0},
+    };
+    for (const auto &c : cases) {
+        start(c.args);
+        EXPECT_EQ(form->memoFilmei, c.list);
+        EXPECT_EQ(form->fileCount, static_cast<int>(c.list.size()));
+        EXPECT_EQ(form->fileIndex, c.index);
+        EXPECT_EQ(form->currentFile, c.list.empty() ? "" : c.list[0]);
+        if (!c.list.empty()) {
+            EXPECT_EQ(sim->log.at(sim->log.size() - 1), "play");
+            EXPECT_EQ(form->openedFile, c.list[0]);
+        }
+        form.reset();
+    }
+    fs::remove_all(dir);
+}
+
+TEST_F(FormTest, SettingsRestoredAndSavedOnClose) {
+    std::ofstream(settingsPath()) << "[mainform]\ntop=0x20\nleft=-10\n[option]\nkurikaesi=5\n[mine]\nkeep=1\n";
+    TForm1 &f = start();
+    EXPECT_EQ(f.pos(), QPoint(-10, 32));
+    EXPECT_EQ(f.repeatOn, 5);
+    f.move(196, 97);
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(boxes.empty()); // nothing was open: the stop's error is dropped
+    std::ifstream in(settingsPath());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "[mainform]\ntop=97\nleft=196\n[option]\nkurikaesi=5\n[mine]\nkeep=1\n");
+}
+
+TEST_F(FormTest, FailedSaveKeepsTheWindowOpenAndSaysWhere) {
+    TForm1 &f = start({"a.mp3"});
+    // A folder where the settings file should be makes every write fail.
+    std::remove(settingsPath().c_str());
+    fs::create_directory(settingsPath());
+    boxes.clear();
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isVisible());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, settingsPath() + " に書き込めません.");
+    EXPECT_EQ(boxes[0].caption, "ぴのりちゃんPlayer");
+    EXPECT_EQ(boxes[0].icon, ui::Icon::Error);
+    EXPECT_EQ(sim->log.back(), "stop"); // playback was stopped all the same
+    EXPECT_EQ(f.Timer1->Interval(), 0);
+    fs::remove(settingsPath());
+    EXPECT_TRUE(f.close()); // a later request tries again
+}
+
+TEST(StandardError, PeriodRule) {
+    EXPECT_EQ(ui::standardErrorText("abc"), "abc.");
+    EXPECT_EQ(ui::standardErrorText("done."), "done.");
+    EXPECT_EQ(ui::standardErrorText("what?"), "what?.");
+    EXPECT_EQ(ui::standardErrorText("a-"), "a-");
+    EXPECT_EQ(ui::standardErrorText(""), "");
+    EXPECT_EQ(ui::standardErrorText("MCI デバイスがありません"), "MCI デバイスがありません.");
+}
