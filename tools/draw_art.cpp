@@ -1,0 +1,823 @@
+// Draws the program's artwork into a folder (normally resources/art):
+//   character.jpg         the character picture, 180 x 200, baseline JFIF, 3 components
+//   arrow_prev.bmp        the previous-file button strip, 32 x 16, 4 bits per pixel
+//   arrow_next.bmp        the next-file button strip, its mirror image
+//   menu0.png..menu6.png  the popup menu's icons, 16 x 16 with transparency
+//   mainicon.png          the program icon, 32 x 32, 24-bit colour
+//
+// Usage: draw_art <output folder>
+// The character is painted at four times its size and scaled down; the small
+// pictures are pixel maps, one character per pixel.
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QString>
+#include <QTransform>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Palette of the character.
+
+const QColor kCyan(0, 255, 255);
+const QColor kHair(244, 142, 182);
+const QColor kHairShade(214, 96, 146);
+const QColor kHairDeep(176, 66, 116);
+const QColor kHairLight(255, 214, 230);
+const QColor kHairLine(112, 36, 74);
+const QColor kSkin(255, 232, 214);
+const QColor kSkinShade(246, 196, 178);
+const QColor kSkinLine(150, 84, 70);
+const QColor kDress(70, 110, 214);
+const QColor kDressShade(44, 72, 160);
+const QColor kDressLine(24, 36, 96);
+const QColor kCollar(255, 255, 255);
+const QColor kCollarShade(206, 218, 240);
+const QColor kRibbon(232, 48, 72);
+const QColor kRibbonShade(170, 24, 48);
+const QColor kRibbonLine(110, 12, 30);
+
+// Line widths are multiplied by this, so that the small icon keeps its lines.
+double g_line = 1.0;
+
+QPen pen(const QColor &c, double w) {
+    QPen p(c, w * g_line);
+    p.setJoinStyle(Qt::RoundJoin);
+    p.setCapStyle(Qt::RoundCap);
+    return p;
+}
+
+// The window's outline over the picture's rectangle, in picture pixels.
+QPolygonF outline() {
+    return QPolygonF({{0, 200},
+                      {0, 161},
+                      {10, 157},
+                      {49, 121},
+                      {29, 107},
+                      {25, 61},
+                      {31, 57},
+                      {44, 30},
+                      {66, 8},
+                      {91, 8},
+                      {103, 15},
+                      {118, 32},
+                      {134, 70},
+                      {138, 102},
+                      {133, 112},
+                      {180, 154},
+                      {180, 200}});
+}
+
+// A closed path through the polygon's vertices with every corner rounded off
+// by a quadratic curve of up to `radius` along each edge.
+QPainterPath rounded(const QPolygonF &poly, double radius) {
+    QPainterPath path;
+    const int n = static_cast<int>(poly.size());
+    auto towards = [](QPointF a, QPointF b, double d) {
+        const QPointF v = b - a;
+        const double len = std::hypot(v.x(), v.y());
+        return a + v * (std::min(d, len * 0.45) / len);
+    };
+    for (int i = 0; i < n; ++i) {
+        const QPointF prev = poly[(i + n - 1) % n], cur = poly[i], next = poly[(i + 1) % n];
+        const QPointF in = towards(cur, prev, radius), out = towards(cur, next, radius);
+        if (i == 0)
+            path.moveTo(in);
+        else
+            path.lineTo(in);
+        path.quadTo(cur, out);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+// The polygon moved inwards by `d` on every edge. The vertices go clockwise
+// on the screen, so the inside lies to the right of each edge.
+QPolygonF inset(const QPolygonF &poly, double d) {
+    const int n = static_cast<int>(poly.size());
+    auto shifted = [&](int i) {
+        const QPointF a = poly[i], b = poly[(i + 1) % n];
+        const QPointF v = b - a;
+        const double len = std::hypot(v.x(), v.y());
+        const QPointF normal(-v.y() / len, v.x() / len);
+        return QLineF(a + normal * d, b + normal * d);
+    };
+    QPolygonF out;
+    for (int i = 0; i < n; ++i) {
+        const QLineF before = shifted((i + n - 1) % n), after = shifted(i);
+        QPointF corner;
+        if (before.intersects(after, &corner) == QLineF::NoIntersection) corner = after.p1();
+        out << corner;
+    }
+    return out;
+}
+
+void fillAndLine(QPainter &p, const QPainterPath &path, const QBrush &fill, const QColor &line,
+                 double width) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(path);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(line, width));
+    p.drawPath(path);
+}
+
+QLinearGradient vertical(double y0, double y1, const QColor &a, const QColor &b) {
+    QLinearGradient g(0, y0, 0, y1);
+    g.setColorAt(0, a);
+    g.setColorAt(1, b);
+    return g;
+}
+
+// ---------------------------------------------------------------------------
+// The character, in picture pixels (180 x 200).
+
+void drawBackHair(QPainter &p) {
+    // Everything above the shoulders follows the outline, moved inwards by
+    // half the pen's width: the pen then runs right along the window's edge,
+    // so the edge is drawn dark and no backdrop shows along it.
+    constexpr double kPen = 1.8;
+    const QPolygonF hair = inset({{29, 107},
+                                  {25, 61},
+                                  {31, 57},
+                                  {44, 30},
+                                  {66, 8},
+                                  {91, 8},
+                                  {103, 15},
+                                  {118, 32},
+                                  {134, 70},
+                                  {138, 102},
+                                  {133, 112},
+                                  {110, 122},
+                                  {60, 124},
+                                  {49, 121}},
+                                 kPen / 2);
+    QPainterPath path = rounded(hair, 3.5);
+    QRadialGradient g(QPointF(82, 40), 95);
+    g.setColorAt(0, kHair);
+    g.setColorAt(0.55, kHair);
+    g.setColorAt(1, kHairShade);
+    fillAndLine(p, path, g, kHairLine, kPen);
+
+    // Inner shadow where the hair falls behind the face.
+    QPainterPath behind;
+    behind.moveTo(40, 70);
+    behind.cubicTo(38, 100, 60, 122, 83, 122);
+    behind.cubicTo(106, 122, 128, 100, 126, 70);
+    behind.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(kHairDeep);
+    p.setClipPath(path, Qt::IntersectClip);
+    p.drawPath(behind);
+    p.setClipping(false);
+}
+
+void drawBody(QPainter &p) {
+    // Shoulders: along the outline on the left, under the hair lock on the right.
+    QPainterPath body;
+    body.moveTo(70, 112);
+    body.cubicTo(62, 117, 54, 118, 48.6, 122.4);
+    body.lineTo(10, 158);
+    body.lineTo(0, 162);
+    body.lineTo(0, 200);
+    body.lineTo(180, 200);
+    body.lineTo(180, 166);
+    body.cubicTo(160, 140, 130, 120, 96, 112);
+    body.closeSubpath();
+    QLinearGradient g(0, 0, 180, 0);
+    g.setColorAt(0, kDressShade);
+    g.setColorAt(0.3, kDress);
+    g.setColorAt(0.6, kDress);
+    g.setColorAt(1, kDressShade);
+    fillAndLine(p, body, g, kDressLine, 1.4);
+    // Where the arms part from the body.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(kDressLine, 1.0));
+    QPainterPath arms;
+    arms.moveTo(38, 140);
+    arms.cubicTo(40, 150, 40, 158, 38, 168);
+    arms.moveTo(128, 140);
+    arms.cubicTo(126, 150, 126, 158, 128, 168);
+    p.drawPath(arms);
+
+    // Neck.
+    QPainterPath neck;
+    neck.moveTo(74, 100);
+    neck.lineTo(74, 118);
+    neck.quadTo(83, 123, 92, 118);
+    neck.lineTo(92, 100);
+    neck.closeSubpath();
+    fillAndLine(p, neck, kSkin, kSkinLine, 1.1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kSkinShade);
+    QPainterPath chinShadow;
+    chinShadow.moveTo(74, 104);
+    chinShadow.quadTo(83, 116, 92, 104);
+    chinShadow.lineTo(92, 100);
+    chinShadow.lineTo(74, 100);
+    p.drawPath(chinShadow);
+
+    // Sailor collar: two white wings meeting in a V at the front.
+    QPainterPath collar;
+    collar.moveTo(72, 114);
+    collar.cubicTo(60, 120, 44, 128, 34, 138);
+    collar.cubicTo(44, 148, 60, 152, 72, 150);
+    collar.lineTo(83, 136);
+    collar.lineTo(94, 150);
+    collar.cubicTo(106, 152, 124, 148, 134, 138);
+    collar.cubicTo(122, 128, 106, 120, 94, 114);
+    collar.quadTo(83, 124, 72, 114);
+    collar.closeSubpath();
+    fillAndLine(p, collar, vertical(114, 150, kCollar, kCollarShade), kDressLine, 1.2);
+    // Its blue stripe.
+    QPainterPath stripe;
+    stripe.moveTo(40, 138.5);
+    stripe.cubicTo(48, 145, 60, 148, 70, 146.5);
+    stripe.moveTo(126, 138.5);
+    stripe.cubicTo(118, 145, 106, 148, 96, 146.5);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(kDress, 1.6));
+    p.drawPath(stripe);
+
+    // Neckerchief: a knot and two tails.
+    QPainterPath tails;
+    tails.moveTo(80, 134);
+    tails.lineTo(72, 154);
+    tails.lineTo(78, 152);
+    tails.lineTo(83, 158);
+    tails.lineTo(88, 152);
+    tails.lineTo(94, 154);
+    tails.lineTo(86, 134);
+    tails.closeSubpath();
+    fillAndLine(p, tails, vertical(134, 158, kRibbon, kRibbonShade), kRibbonLine, 1.1);
+    QPainterPath knot;
+    knot.addRoundedRect(QRectF(77, 127, 12, 9), 3.5, 3.5);
+    fillAndLine(p, knot, vertical(127, 136, QColor(255, 110, 120), kRibbon), kRibbonLine, 1.1);
+}
+
+void drawFace(QPainter &p) {
+    QPainterPath face;
+    face.moveTo(46, 44);
+    face.cubicTo(43, 84, 58, 110, 83, 111);
+    face.cubicTo(108, 110, 123, 84, 120, 44);
+    face.closeSubpath();
+    QRadialGradient g(QPointF(83, 70), 48);
+    g.setColorAt(0, kSkin);
+    g.setColorAt(0.75, kSkin);
+    g.setColorAt(1, kSkinShade);
+    fillAndLine(p, face, g, kSkinLine, 1.2);
+
+    // Cheeks.
+    for (double cx : {57.0, 109.0}) {
+        QRadialGradient blush(QPointF(cx, 95), 9);
+        blush.setColorAt(0, QColor(255, 120, 150, 170));
+        blush.setColorAt(1, QColor(255, 120, 150, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(blush);
+        p.drawEllipse(QPointF(cx, 95), 10, 6);
+        p.setPen(pen(QColor(240, 110, 140, 200), 0.7));
+        for (int i = -1; i <= 1; ++i)
+            p.drawLine(QPointF(cx + 3 * i - 1, 96.5), QPointF(cx + 3 * i + 1, 93.5));
+    }
+
+    // Eyes.
+    for (double cx : {65.0, 101.0}) {
+        const double cy = 80;
+        const QRectF iris(cx - 7, cy - 9.5, 14, 19);
+        QLinearGradient ig(0, cy - 9.5, 0, cy + 9.5);
+        ig.setColorAt(0, QColor(58, 34, 102));
+        ig.setColorAt(0.55, QColor(112, 72, 190));
+        ig.setColorAt(1, QColor(190, 150, 250));
+        p.setPen(pen(QColor(40, 20, 60), 1.0));
+        p.setBrush(ig);
+        p.drawEllipse(iris);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(36, 16, 64));
+        p.drawEllipse(QPointF(cx, cy + 1), 3.6, 5.2);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(cx - 2.8, cy - 4), 2.9, 3.3);
+        p.drawEllipse(QPointF(cx + 3, cy + 4.5), 1.3, 1.3);
+        // Upper lashes: a thick arc with a small flick outwards.
+        const double side = cx < 83 ? -1 : 1;
+        QPainterPath lash;
+        lash.moveTo(cx - 8.5, cy - 5);
+        lash.quadTo(cx, cy - 14.5, cx + 8.5, cy - 5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(pen(QColor(50, 22, 40), 2.4));
+        p.drawPath(lash);
+        QPainterPath flick;
+        flick.moveTo(cx + side * 7.5, cy - 6.5);
+        flick.lineTo(cx + side * 10.5, cy - 8.5);
+        p.setPen(pen(QColor(50, 22, 40), 1.5));
+        p.drawPath(flick);
+        // Brows.
+        p.setPen(pen(kHairLine, 1.1));
+        QPainterPath brow;
+        brow.moveTo(cx - 5.5, cy - 17.5);
+        brow.quadTo(cx, cy - 20.5, cx + 5.5, cy - 17.5);
+        p.drawPath(brow);
+    }
+
+    // Nose and mouth.
+    p.setPen(Qt::NoPen);
+    p.setBrush(kSkinLine);
+    p.drawEllipse(QPointF(83, 91), 0.7, 0.6);
+    QPainterPath mouth;
+    mouth.moveTo(78, 97.5);
+    mouth.quadTo(83, 99, 88, 97.5);
+    mouth.quadTo(87, 104.5, 83, 104.5);
+    mouth.quadTo(79, 104.5, 78, 97.5);
+    mouth.closeSubpath();
+    fillAndLine(p, mouth, QColor(190, 60, 70), QColor(120, 30, 40), 0.9);
+    QPainterPath tongue;
+    tongue.moveTo(80.2, 103);
+    tongue.quadTo(83, 100.4, 85.8, 103);
+    tongue.quadTo(83, 104.6, 80.2, 103);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 140, 150));
+    p.drawPath(tongue);
+}
+
+void drawFrontHair(QPainter &p) {
+    // Fringe: from temple to temple, its lower edge in pointed locks.
+    QPainterPath fringe;
+    fringe.moveTo(40, 76);
+    fringe.cubicTo(38, 40, 56, 20, 83, 19);
+    fringe.cubicTo(110, 20, 128, 40, 126, 76);
+    // Lower edge, right to left: rounded locks between sharp partings, each
+    // lock's tip swept a little towards the middle of the face.
+    const QPointF parting[] = {{120, 44}, {110, 41}, {97, 39}, {84, 41},
+                               {71, 39},  {58, 41},  {48, 46}};
+    const QPointF tip[] = {{115, 61}, {103, 56}, {91, 59}, {77, 55}, {64, 58}, {52, 61}};
+    fringe.lineTo(parting[0]);
+    for (size_t i = 0; i < std::size(tip); ++i) {
+        const QPointF a = parting[i], t = tip[i], b = parting[i + 1];
+        fringe.quadTo(QPointF(a.x() - 1, (a.y() + t.y()) / 2 + 3), t);
+        fringe.quadTo(QPointF(b.x() + 1, (b.y() + t.y()) / 2 + 3), b);
+    }
+    fringe.lineTo(40, 76);
+    fringe.closeSubpath();
+    QRadialGradient g(QPointF(83, 30), 52);
+    g.setColorAt(0, kHair);
+    g.setColorAt(0.7, kHair);
+    g.setColorAt(1, kHairShade);
+    // Its soft shadow on the forehead.
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(236, 170, 160, 150));
+    p.translate(1, 2.8);
+    p.drawPath(fringe);
+    p.restore();
+    fillAndLine(p, fringe, g, kHairLine, 1.3);
+
+    // Side locks falling in front of the cheeks.
+    for (int side : {-1, 1}) {
+        const double x0 = 83 + side * 37;
+        QPainterPath lock;
+        lock.moveTo(x0 + side * 4, 48);
+        lock.cubicTo(x0 + side * 5, 70, x0 + side * 3, 92, x0 - side * 1, 110);
+        lock.cubicTo(x0 - side * 3, 96, x0 - side * 5, 74, x0 - side * 6, 54);
+        lock.closeSubpath();
+        fillAndLine(p, lock, vertical(48, 110, kHair, kHairShade), kHairLine, 1.2);
+    }
+
+    // Strand lines.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(kHairShade, 0.9));
+    QPainterPath strands;
+    strands.moveTo(83, 24);
+    strands.quadTo(80, 32, 83, 40);
+    strands.moveTo(66, 27);
+    strands.quadTo(60, 36, 58, 43);
+    strands.moveTo(100, 27);
+    strands.quadTo(106, 36, 109, 42);
+    strands.moveTo(52, 36);
+    strands.quadTo(47, 46, 48, 50);
+    strands.moveTo(114, 36);
+    strands.quadTo(118, 46, 118, 52);
+    p.drawPath(strands);
+
+    // The shine across the crown.
+    QPainterPath shine;
+    shine.moveTo(53, 31);
+    shine.quadTo(83, 15, 113, 31);
+    p.setPen(QPen(QColor(255, 255, 255, 150), 3.2 * g_line, Qt::DashLine, Qt::RoundCap));
+    QPen dash = p.pen();
+    dash.setDashPattern({2.6, 1.4});
+    p.setPen(dash);
+    p.drawPath(shine);
+}
+
+void drawSideTail(QPainter &p) {
+    // A side tail tied low behind the right ear, falling over the shoulder
+    // along the outline.
+    QPainterPath tail;
+    tail.moveTo(122, 100);
+    tail.cubicTo(130, 104, 133.2, 108, 133.6, 113.4);
+    tail.lineTo(178.6, 153.6);
+    tail.quadTo(179.4, 160, 178.4, 165);
+    tail.cubicTo(166, 152, 140, 142, 122, 118);
+    tail.closeSubpath();
+    fillAndLine(p, tail, vertical(100, 166, kHair, kHairShade), kHairLine, 1.3);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(kHairShade, 0.9));
+    QPainterPath strands;
+    strands.moveTo(134, 120);
+    strands.cubicTo(148, 134, 160, 146, 174, 158);
+    strands.moveTo(130, 124);
+    strands.cubicTo(140, 136, 150, 142, 160, 150);
+    p.drawPath(strands);
+    p.setPen(pen(QColor(255, 255, 255, 130), 1.6));
+    QPainterPath shine;
+    shine.moveTo(142, 124);
+    shine.lineTo(156, 136);
+    p.drawPath(shine);
+}
+
+void drawBow(QPainter &p, QPointF at, double angle, double size) {
+    p.save();
+    p.translate(at);
+    p.rotate(angle);
+    p.scale(size, size);
+    for (int side : {-1, 1}) {
+        QPainterPath tail;
+        tail.moveTo(0, 0);
+        tail.lineTo(side * 5, 9);
+        tail.lineTo(side * 2.5, 9.5);
+        tail.lineTo(side * 1.5, 11.5);
+        tail.closeSubpath();
+        fillAndLine(p, tail, kRibbonShade, kRibbonLine, 1.0 / size);
+    }
+    for (int side : {-1, 1}) {
+        QPainterPath loop;
+        loop.moveTo(0, 0);
+        loop.cubicTo(side * 5, -8, side * 11, -7, side * 10.5, 0);
+        loop.cubicTo(side * 10, 6, side * 5, 6, 0, 0);
+        fillAndLine(p, loop, vertical(-7, 6, QColor(255, 104, 118), kRibbonShade), kRibbonLine,
+                    1.1 / size);
+        p.setPen(pen(QColor(255, 196, 200), 0.9 / size));
+        p.drawLine(QPointF(side * 3.5, -3), QPointF(side * 7.5, -3.8));
+    }
+    QPainterPath knot;
+    knot.addEllipse(QPointF(0, 0), 2.8, 3.2);
+    fillAndLine(p, knot, kRibbon, kRibbonLine, 1.0 / size);
+    p.restore();
+}
+
+void drawStarClip(QPainter &p, QPointF at, double r) {
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        const double a = -M_PI / 2 + i * M_PI / 5;
+        const double rr = i % 2 ? r * 0.45 : r;
+        const QPointF v = at + QPointF(std::cos(a) * rr, std::sin(a) * rr);
+        if (i == 0)
+            star.moveTo(v);
+        else
+            star.lineTo(v);
+    }
+    star.closeSubpath();
+    QRadialGradient g(at - QPointF(r * 0.3, r * 0.3), r * 1.4);
+    g.setColorAt(0, QColor(255, 250, 190));
+    g.setColorAt(1, QColor(255, 200, 40));
+    fillAndLine(p, star, g, QColor(150, 96, 0), 1.0);
+}
+
+// Paints the character over `target`, whose pixels are `scale` times the
+// picture's.
+void paintCharacter(QImage &target, double scale, QPointF origin = {0, 0}) {
+    target.fill(kCyan);
+    QPainter p(&target);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    p.translate(-origin);
+    QPainterPath clip;
+    clip.addPolygon(outline());
+    clip.closeSubpath();
+    p.setClipPath(clip);
+    // Each part clips on its own at times; keep the outline clip underneath.
+    p.save();
+    drawBackHair(p);
+    p.setClipPath(clip);
+    drawBody(p);
+    drawSideTail(p);
+    drawBow(p, QPointF(126.5, 111.5), 42, 1.05);
+    drawFace(p);
+    drawFrontHair(p);
+    drawStarClip(p, QPointF(52, 36), 6.5);
+    p.restore();
+}
+
+QImage character() {
+    constexpr int kSuper = 4;
+    QImage big(180 * kSuper, 200 * kSuper, QImage::Format_RGB32);
+    g_line = 1.0;
+    paintCharacter(big, kSuper);
+    return big.scaled(180, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB888);
+}
+
+QImage programIcon() {
+    // The face, cropped square from the crown to the chin.
+    constexpr int kSuper = 8;
+    const QRectF crop(30, 9, 106, 106);
+    QImage big(32 * kSuper, 32 * kSuper, QImage::Format_RGB32);
+    g_line = 1.9;
+    paintCharacter(big, 32.0 * kSuper / crop.width(), crop.topLeft());
+    g_line = 1.0;
+    return big.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB888);
+}
+
+// ---------------------------------------------------------------------------
+// Pixel maps.
+
+using Palette = std::map<char, QColor>;
+
+QImage fromMap(const std::vector<std::string> &rows, const Palette &palette) {
+    const int h = static_cast<int>(rows.size());
+    const int w = static_cast<int>(rows.at(0).size());
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        if (static_cast<int>(rows[y].size()) != w)
+            throw std::runtime_error("pixel map row " + std::to_string(y) + " has the wrong width");
+        for (int x = 0; x < w; ++x) {
+            const char c = rows[y][x];
+            if (c == '.') {
+                img.setPixel(x, y, 0);
+                continue;
+            }
+            const auto it = palette.find(c);
+            if (it == palette.end())
+                throw std::runtime_error(std::string("pixel map colour '") + c + "' undefined");
+            img.setPixel(x, y, it->second.rgba());
+        }
+    }
+    return img;
+}
+
+QImage menuPixelIcon(int index) {
+    switch (index) {
+    case 0: // a sheet of paper with lines of text
+        return fromMap(
+            {"................", "..kkkkkkkkk.....", "..kwwwwwwwkk....", "..kwggggwwksk...",
+             "..kwwwwwwwkssk..", "..kwggggwwkkkk..", "..kwwwwwwwwwwk..", "..kwggggggggwk..",
+             "..kwwwwwwwwwwk..", "..kwggggggggwk..", "..kwwwwwwwwwwk..", "..kwggggggwwwk..",
+             "..kwwwwwwwwwwk..", "..kwgggggggwwk..", "..kkkkkkkkkkkk..", "................"},
+            {{'k', QColor(64, 64, 72)},
+             {'w', QColor(255, 255, 255)},
+             {'s', QColor(200, 200, 208)},
+             {'g', QColor(96, 104, 144)}});
+    case 1: // a chequered box with a handle on top
+        return fromMap(
+            {"................", "................", ".....kkkkkk.....", ".....k....k.....",
+             ".....k....k.....", ".kkkkkkkkkkkkkk.", ".kYYwwYYwwYYwwk.", ".kYYwwYYwwYYwwk.",
+             ".kwwYYwwYYwwYYk.", ".kwwYYwwYYwwYYk.", ".kYYwwYYwwYYwwk.", ".kYYwwYYwwYYwwk.",
+             ".kwwYYwwYYwwYYk.", ".kwwYYwwYYwwYYk.", ".kkkkkkkkkkkkkk.", "................"},
+            {{'k', QColor(104, 72, 0)}, {'w', QColor(255, 255, 255)}, {'Y', QColor(255, 216, 40)}});
+    case 2: // a red square, a yellow cross and a blue wedge
+        return fromMap(
+            {"mmmmmmm...oooo..", "mrrrrrm...oYYo..", "mrRRRRm.oooYYooo", "mrRRRRm.oYYYYYYo",
+             "mrRRRRm.oYYYYYYo", "mrRRRRm.oooYYooo", "mmmmmmm...oYYo..", "..........oooo..",
+             "................", "..nnnnnnnnnnn...", "...nbBBBBBBn....", "....nbBBBBn.....",
+             ".....nbBBn......", "......nBn.......", ".......n........", "................"},
+            {{'m', QColor(128, 0, 0)},
+             {'r', QColor(255, 112, 112)},
+             {'R', QColor(232, 0, 0)},
+             {'o', QColor(150, 120, 0)},
+             {'Y', QColor(255, 232, 0)},
+             {'n', QColor(0, 0, 120)},
+             {'b', QColor(96, 128, 255)},
+             {'B', QColor(0, 48, 232)}});
+    case 3: // a question mark over an open book
+        return fromMap(
+            {"......RRRR......", ".....RRRRRR.....", ".....RR..RR.....", "........RRR.....",
+             ".......RRR......", ".......RR.......", "................", ".......RR.......",
+             ".......RR.......", ".kkkk......kkkk.", "kwwwwkk..kkwwwwk", "kwsswwwkkwwwsswk",
+             "kwwwwwwkkwwwwwwk", "kwsssswkkwsssswk", "kwwwwwwkkwwwwwwk", ".bbbbbbbbbbbbbb."},
+            {{'R', QColor(232, 0, 0)},
+             {'k', QColor(48, 48, 96)},
+             {'w', QColor(255, 255, 255)},
+             {'s', QColor(168, 176, 208)},
+             {'b', QColor(32, 64, 176)}});
+    case 4: // a red arrow pointing down
+        return fromMap(
+            {"................", ".....mmmmmm.....", ".....mrRRRm.....", ".....mrRRRm.....",
+             ".....mrRRRm.....", ".....mrRRRm.....", ".....mrRRRm.....", ".mmmmmrRRRmmmmm.",
+             "..mrrrRRRRRRRm..", "...mrRRRRRRRm...", "....mrRRRRRm....", ".....mrRRRm.....",
+             "......mrRm......", ".......mm.......", "................", "................"},
+            {{'m', QColor(128, 0, 0)}, {'r', QColor(255, 112, 112)}, {'R', QColor(232, 0, 0)}});
+    case 6: // an open door
+        return fromMap(
+            {".k..............", ".kkk............", ".kDDkkkkkkkkkkk.", ".kDDekyyyyyyyyk.",
+             ".kDDekyyyyyyyyk.", ".kDDekyyyyyyyyk.", ".kDDekyyyyyyyyk.", ".kDDekzyyyyyyyk.",
+             ".kYDekzzyyyyyyk.", ".kDDekzzzyyyyyk.", ".kDDekzzzzyyyyk.", ".kDDekzzzzzyyyk.",
+             ".kDDekzzzzzzyyk.", ".kDDekzzzzzzzyk.", ".kDkkkkkkkkkkkk.", ".kk............."},
+            {{'k', QColor(72, 40, 8)},
+             {'D', QColor(184, 118, 52)},
+             {'e', QColor(132, 80, 28)},
+             {'Y', QColor(255, 216, 40)},
+             {'y', QColor(255, 250, 200)},
+             {'z', QColor(255, 226, 140)}});
+    }
+    throw std::logic_error("no pixel map for that icon");
+}
+
+// The prohibition sign is round: paint it large and scale it down.
+QImage prohibitionIcon() {
+    constexpr int kSuper = 8;
+    QImage big(16 * kSuper, 16 * kSuper, QImage::Format_ARGB32_Premultiplied);
+    big.fill(Qt::transparent);
+    QPainter p(&big);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(kSuper, kSuper);
+    const QPointF c(8, 8);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(c, 6, 6);
+    QPen ring(QColor(220, 0, 0), 2.4);
+    p.setPen(ring);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, 6.3, 6.3);
+    const double d = 6.3 / std::sqrt(2.0);
+    p.setPen(QPen(QColor(220, 0, 0), 2.4, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
+    p.setPen(QPen(QColor(120, 0, 0), 0.6));
+    p.drawEllipse(c, 7.5, 7.5);
+    p.end();
+    return big.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage menuIcon(int index) {
+    return index == 5 ? prohibitionIcon() : menuPixelIcon(index);
+}
+
+// ---------------------------------------------------------------------------
+// The arrow strips: 16-colour pictures in the standard palette.
+
+const QRgb kVga[16] = {
+    qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+    qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+    qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+    qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+enum Vga { Olive = 3, Navy = 4, Grey = 8, Red = 9, Blue = 12, White = 15 };
+
+// 16 x 16 palette indexes of the wedge pointing left: blue above the red
+// middle line, navy below it.
+std::vector<std::vector<int>> leftWedge() {
+    std::vector<std::vector<int>> px(16, std::vector<int>(16, Olive));
+    for (int d = 0; d <= 6; ++d)
+        for (int x = 4 + d; x <= 11; ++x) {
+            px[7 - d][x] = d == 0 ? Red : Blue;
+            px[7 + d][x] = d == 0 ? Red : Navy;
+        }
+    return px;
+}
+
+// The strip: the normal look, then the disabled look (the shape in grey over
+// its white shadow one pixel down and right).
+std::vector<std::vector<int>> strip(bool mirrored) {
+    auto wedge = leftWedge();
+    if (mirrored)
+        for (auto &row : wedge)
+            std::reverse(row.begin(), row.end());
+    std::vector<std::vector<int>> out(16, std::vector<int>(32, Olive));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            out[y][x] = wedge[y][x];
+            if (wedge[y][x] != Olive) {
+                if (y + 1 < 16 && x + 1 < 16) out[y + 1][16 + x + 1] = White;
+            }
+        }
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (wedge[y][x] != Olive) out[y][16 + x] = Grey;
+    return out;
+}
+
+void put16(std::string &s, unsigned v) {
+    s += char(v & 0xff);
+    s += char((v >> 8) & 0xff);
+}
+void put32(std::string &s, unsigned v) {
+    put16(s, v & 0xffff);
+    put16(s, v >> 16);
+}
+
+// A 4 bits per pixel Windows bitmap, rows bottom-up, each padded to 4 bytes.
+std::string bmp4(const std::vector<std::vector<int>> &px) {
+    const int h = static_cast<int>(px.size()), w = static_cast<int>(px[0].size());
+    const int rowBytes = ((w * 4 + 31) / 32) * 4;
+    const unsigned offset = 14 + 40 + 16 * 4;
+    const unsigned size = offset + static_cast<unsigned>(rowBytes * h);
+    std::string s;
+    s += "BM";
+    put32(s, size);
+    put32(s, 0);
+    put32(s, offset);
+    put32(s, 40);
+    put32(s, static_cast<unsigned>(w));
+    put32(s, static_cast<unsigned>(h));
+    put16(s, 1); // planes
+    put16(s, 4); // bits per pixel
+    put32(s, 0); // no compression
+    put32(s, static_cast<unsigned>(rowBytes * h));
+    put32(s, 2835); // 72 dpi
+    put32(s, 2835);
+    put32(s, 16); // colours used
+    put32(s, 0);
+    for (QRgb c : kVga) {
+        s += char(qBlue(c));
+        s += char(qGreen(c));
+        s += char(qRed(c));
+        s += char(0);
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        std::string row(static_cast<size_t>(rowBytes), '\0');
+        for (int x = 0; x < w; ++x)
+            row[static_cast<size_t>(x / 2)] |= char(x % 2 ? px[y][x] : px[y][x] << 4);
+        s += row;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Output.
+
+void writeFile(const QString &path, const std::string &bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+                                             static_cast<qint64>(bytes.size()))
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+// Baseline JFIF, full-resolution chroma so the outline stays crisp.
+void writeJpeg(const QString &path, const QImage &rgb) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(rgb.width());
+    cinfo.image_height = static_cast<JDIMENSION>(rgb.height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 94, TRUE);
+    for (int i = 0; i < 3; ++i) {
+        cinfo.comp_info[i].h_samp_factor = 1;
+        cinfo.comp_info[i].v_samp_factor = 1;
+    }
+    cinfo.optimize_coding = TRUE;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row =
+            const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    const std::string bytes(reinterpret_cast<const char *>(buffer), size);
+    std::free(buffer);
+    writeFile(path, bytes);
+}
+
+void savePng(const QImage &img, const QString &path) {
+    if (!img.save(path, "PNG")) throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QString dir = QString::fromLocal8Bit(argv[1]) + "/";
+    try {
+        writeJpeg(dir + "character.jpg", character());
+        writeFile(dir + "arrow_prev.bmp", bmp4(strip(false)));
+        writeFile(dir + "arrow_next.bmp", bmp4(strip(true)));
+        for (int i = 0; i < 7; ++i)
+            savePng(menuIcon(i), dir + QString("menu%1.png").arg(i));
+        savePng(programIcon(), dir + "mainicon.png");
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "draw_art: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
