@@ -1,8 +1,10 @@
-#include "tests/support/xsession.h"
-
+// Qt before the X11 headers: Xlib's macros (Status, None) clash with Qt's.
 #include <QDir>
 #include <QFile>
 #include <QThread>
+
+#include "tests/support/xsession.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <chrono>

@@ -6,9 +6,31 @@
 #include "playback/sim_backend.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <cstdio>
 #include <gtest/gtest.h>
+
+// Runs a handler as the event loop runs it: an exception that leaves it goes
+// to the application's standard error display.
+class Dispatcher : public QObject {
+  public:
+    void run(std::function<void()> fn) {
+        Call call(std::move(fn));
+        QCoreApplication::sendEvent(this, &call);
+    }
+
+  private:
+    struct Call : QEvent {
+        explicit Call(std::function<void()> f) : QEvent(QEvent::User), fn(std::move(f)) {}
+        std::function<void()> fn;
+    };
+    bool event(QEvent *e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        static_cast<Call *>(e)->fn();
+        return true;
+    }
+};
 
 struct Box {
     std::string text, caption;
@@ -41,15 +63,17 @@ class FormTest : public ::testing::Test {
         for (auto &p : paths) form->playlistAppend(p);
         form->fileIndex = index;
         form->currentFile = paths[static_cast<std::size_t>(index)];
-        form->mediaEturan();
+        handle([this] { form->mediaEturan(); });
     }
+    void handle(std::function<void()> fn) { dispatcher.run(std::move(fn)); }
     std::string status() const { return form->Edit1->text().toStdString(); }
     // One tick of the poller after the simulated time moved on.
     void tick(int32_t ms = 200) {
         sim->advance(ms);
-        form->playTimerTimer();
+        handle([this] { form->playTimerTimer(); });
     }
 
+    Dispatcher dispatcher;
     std::shared_ptr<media::SimBackend> sim = std::make_shared<media::SimBackend>();
     std::unique_ptr<TForm1> form;
     std::vector<Box> boxes;

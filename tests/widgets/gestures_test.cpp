@@ -55,6 +55,7 @@ TEST_F(Gestures, LongPressTurnsYellowThenPlaysAndTurnsCyanTwoTicksLater) {
 }
 
 TEST_F(Gestures, ReleaseOutsideThenSecondPressIgnoredWhileHeld) {
+    const int plays = sim->plays;
     form->WMLButtonDown();
     ticks1(2);
     form->WMLButtonDown(); // no release came back: ignored
@@ -62,7 +63,7 @@ TEST_F(Gestures, ReleaseOutsideThenSecondPressIgnoredWhileHeld) {
     ticks1(2);
     EXPECT_EQ(form->Color(), TForm1::kYellow);
     EXPECT_TRUE(form->longPress);
-    EXPECT_NE(sim->log.back(), "play"); // nothing played
+    EXPECT_EQ(sim->plays, plays); // nothing played
 }
 
 TEST_F(Gestures, NothingLoadedShowsTheNotOpenErrorAndKeepsYellow) {

@@ -74,7 +74,9 @@ TEST_F(FormTest, EndOfMediumTable) {
                                 c.list[static_cast<std::size_t>(c.index)].substr(3));
         EXPECT_EQ(form->fileIndex, c.wantIndex);
         // A single file is replayed without a new open.
-        if (c.list.size() == 1) EXPECT_EQ(sim->opens, opens);
+        if (c.list.size() == 1) {
+            EXPECT_EQ(sim->opens, opens);
+        }
         tick(0);
         EXPECT_EQ(status(), c.wantNextStatus);
     }
@@ -115,7 +117,7 @@ TEST_F(FormTest, FailedOpenInTheMiddleOfAList) {
     tick(200);
     EXPECT_EQ(form->playTimer->Interval(), 0);
     EXPECT_EQ(sim->opens, 2); // c.wav is not played until the user steps to it
-    form->BitBtn2Click();
+    handle([this] { form->BitBtn2Click(); });
     EXPECT_EQ(form->currentFile, "/m/c.wav");
     EXPECT_EQ(form->playTimer->Interval(), 200);
 }

@@ -1,8 +1,9 @@
 // The program started as a user starts it, on a real X display with a window
 // manager: its window, its outline, one instance, and its settings.
-#include "tests/support/xsession.h"
-
+// gtest before the X11 headers: Xlib's macros (None, Bool) clash with it.
 #include <gtest/gtest.h>
+
+#include "tests/support/xsession.h"
 
 #include <X11/Xatom.h>
 #include <csignal>
