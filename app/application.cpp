@@ -11,7 +11,9 @@ BoxHook &hook() {
 }
 } // namespace
 
-void setBoxHook(BoxHook h) { hook() = std::move(h); }
+void setBoxHook(BoxHook h) {
+    hook() = std::move(h);
+}
 
 void messageBox(const std::string &text, const std::string &caption, Icon icon) {
     if (hook()) {
@@ -19,8 +21,7 @@ void messageBox(const std::string &text, const std::string &caption, Icon icon) 
         return;
     }
     QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Warning,
-                    QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok);
+                    QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -13,14 +13,17 @@ std::string settingsPathFor(const std::string &executable) {
     return executable.substr(0, executable.size() - ext.size()) + ".ini";
 }
 
-std::string settingsPath() { return settingsPathFor(plat::executablePath()); }
+std::string settingsPath() {
+    return settingsPathFor(plat::executablePath());
+}
 
 int32_t parseStoredInteger(const std::string &text, int32_t fallback) {
     std::string s = text;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s = "$" + s.substr(2);
 
     std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     bool hex = false;
@@ -31,9 +34,9 @@ int32_t parseStoredInteger(const std::string &text, int32_t fallback) {
     if (i == s.size()) return fallback;
 
     // Decimal must fit a signed 32-bit number; hexadecimal may use all 32 bits.
-    const uint64_t limit = hex ? 0xFFFFFFFFull
-                               : static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) +
-                                     (negative ? 1 : 0);
+    const uint64_t limit =
+        hex ? 0xFFFFFFFFull
+            : static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) + (negative ? 1 : 0);
     uint64_t value = 0;
     for (; i < s.size(); ++i) {
         const char c = s[i];
@@ -58,8 +61,7 @@ int32_t TSettings::ReadInteger(const std::string &section, const std::string &ke
     return parseStoredInteger(plat::readProfileString(path_, section, key), fallback);
 }
 
-void TSettings::WriteInteger(const std::string &section, const std::string &key,
-                             int32_t value) {
+void TSettings::WriteInteger(const std::string &section, const std::string &key, int32_t value) {
     if (!plat::writeProfileString(path_, section, key, std::to_string(value)))
         throw ESettingsWriteError(path_ + " に書き込めません");
 }

@@ -1,6 +1,6 @@
 // Which paths are media files, and which are folders.
-#include "app/mein.h"
 #include "intake/filter.h"
+#include "app/mein.h"
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
 
@@ -17,4 +17,6 @@ bool TForm1::chkKakucyoOk(const std::string &path) const {
     return isMediaExtension(path, plat::kPathSeparators, plat::systemCodePage());
 }
 
-bool TForm1::myIsFolder(const std::string &path) const { return plat::isExistingFolder(path); }
+bool TForm1::myIsFolder(const std::string &path) const {
+    return plat::isExistingFolder(path);
+}

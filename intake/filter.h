@@ -6,10 +6,8 @@
 
 // The media extensions the player accepts, in the order they are tested.
 inline constexpr std::array<std::string_view, 22> kMediaExtensions = {
-    ".MID", ".RMI",  ".MIDI", ".ASF", ".WM",  ".WMA", ".WMV", ".WAV",
-    ".SND", ".AU",   ".AIF",  ".AIFC", ".AIFF", ".MP3", ".AVI", ".MPEG",
-    ".MPG", ".M1V",  ".MP2",  ".MPA", ".MPE", ".MPGA"};
+    ".MID",  ".RMI",  ".MIDI", ".ASF", ".WM",   ".WMA", ".WMV", ".WAV", ".SND", ".AU",  ".AIF",
+    ".AIFC", ".AIFF", ".MP3",  ".AVI", ".MPEG", ".MPG", ".M1V", ".MP2", ".MPA", ".MPE", ".MPGA"};
 
 // Whether the path's extension is one of them (ASCII letters folded).
-bool isMediaExtension(std::string_view path, std::string_view separators,
-                      const plat::CodePage &cp);
+bool isMediaExtension(std::string_view path, std::string_view separators, const plat::CodePage &cp);

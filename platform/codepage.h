@@ -39,8 +39,7 @@ inline std::string_view extensionOf(std::string_view path) {
 
 // The file-name part: the text after the last separator; the whole path when
 // there is none.
-std::string_view fileNameOf(std::string_view path, std::string_view separators,
-                            const CodePage &cp);
+std::string_view fileNameOf(std::string_view path, std::string_view separators, const CodePage &cp);
 inline std::string_view fileNameOf(std::string_view path) {
     return fileNameOf(path, kPathSeparators, systemCodePage());
 }

@@ -31,7 +31,8 @@ std::string absolutePath(const std::string &path) {
         i = end + 1;
     }
     std::string out;
-    for (const auto &p : parts) out += "/" + p;
+    for (const auto &p : parts)
+        out += "/" + p;
     return out.empty() ? "/" : out;
 }
 

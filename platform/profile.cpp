@@ -101,8 +101,8 @@ std::string readProfileString(const std::string &file, const std::string &sectio
     return {};
 }
 
-bool writeProfileString(const std::string &file, const std::string &section,
-                        const std::string &key, const std::string &value) {
+bool writeProfileString(const std::string &file, const std::string &section, const std::string &key,
+                        const std::string &value) {
     std::vector<std::string> lines;
     if (!readLines(file, lines) && ::access(file.c_str(), F_OK) == 0) return false;
 
@@ -133,7 +133,8 @@ bool writeProfileString(const std::string &file, const std::string &section,
         }
     }
     std::string data;
-    for (const auto &line : lines) data += line + "\n";
+    for (const auto &line : lines)
+        data += line + "\n";
     return replaceFile(file, data);
 }
 

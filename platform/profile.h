@@ -15,7 +15,7 @@ std::string readProfileString(const std::string &file, const std::string &sectio
 // the key when they are missing. The file is replaced as a whole (a new file
 // beside it, then a rename), so it is never left half written. False when the
 // file could not be written.
-bool writeProfileString(const std::string &file, const std::string &section,
-                        const std::string &key, const std::string &value);
+bool writeProfileString(const std::string &file, const std::string &section, const std::string &key,
+                        const std::string &value);
 
 } // namespace plat

@@ -35,8 +35,7 @@ void TForm1::mediaEturan() {
     } catch (const EMCIDeviceError &) {
         openFailed = true;
         const std::string text = currentFile + " を開こうとして\r\n\r\n" +
-                                 MediaPlayer1->ErrorMessage() +
-                                 "\r\n\r\nというエラーが発生したよ";
+                                 MediaPlayer1->ErrorMessage() + "\r\n\r\nというエラーが発生したよ";
         ui::messageBox(text, "Hakobune2 ♪メディアファイルのオープンエラー", ui::Icon::Exclamation);
     }
     if (!openFailed) playTimer->SetInterval(200);
@@ -104,14 +103,16 @@ void TForm1::connectScrollBar() {
     // notification came: a step, a page, each move of the thumb (before the
     // bar takes the new value), and the end of the user's action.
     ScrollBar1->setTracking(true);
-    connect(ScrollBar1, &QAbstractSlider::actionTriggered, this, [this](int) { ScrollBar1Scroll(); });
+    connect(ScrollBar1, &QAbstractSlider::actionTriggered, this,
+            [this](int) { ScrollBar1Scroll(); });
     ScrollBar1->installEventFilter(this);
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     if (watched == ScrollBar1 && event->type() == QEvent::MouseButtonRelease) {
         // The end of a scroll action, once the bar has taken its last value.
-        QMetaObject::invokeMethod(this, [this] { ScrollBar1Scroll(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ScrollBar1Scroll(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }

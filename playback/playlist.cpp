@@ -58,8 +58,8 @@ void TForm1::BitBtn2Click() {
 }
 
 std::string TForm1::filemeihyouji(const std::string &state) {
-    Edit1->setToolTip(QString::fromLocal8Bit(openedFile.data(),
-                                             static_cast<qsizetype>(openedFile.size())));
+    Edit1->setToolTip(
+        QString::fromLocal8Bit(openedFile.data(), static_cast<qsizetype>(openedFile.size())));
     return state + " " + std::to_string(fileIndex + 1) + "/" + std::to_string(fileCount) + " " +
            std::string(plat::fileNameOf(openedFile));
 }

@@ -14,7 +14,8 @@ constexpr std::array<QPoint, 20> kOutline = {{
 void TForm1::makeRgn() {
     rgnPoints = kOutline;
     QPolygon polygon;
-    for (const QPoint &p : rgnPoints) polygon << p;
+    for (const QPoint &p : rgnPoints)
+        polygon << p;
     windowRegion = QRegion(polygon, Qt::WindingFill);
 }
 
@@ -27,7 +28,8 @@ void TForm1::futiRgn(QPainter &canvas) {
                               .intersected(r.translated(0, 1))
                               .intersected(r.translated(0, -1));
     const QRegion frame = r.subtracted(inner);
-    for (const QRect &rect : frame) canvas.fillRect(rect, Qt::black);
+    for (const QRect &rect : frame)
+        canvas.fillRect(rect, Qt::black);
 }
 
 void TForm1::FormPaint(QPainter &canvas) {

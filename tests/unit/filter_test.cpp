@@ -46,8 +46,8 @@ TEST(MediaFilter, Cp932WithBackslashAndColon) {
         {"C:\\a.mp3\\track", false},
         {"C:a.mid", true},
         {"C:\\x.mp3:stream", false},
-        {"C:\\\x95\x5C.mp3", true},        // 表.mp3
-        {"C:\\dir.mp3\\\x95\x5C", false},  // ends in a trail byte 0x5C: no split there
+        {"C:\\\x95\x5C.mp3", true},       // 表.mp3
+        {"C:\\dir.mp3\\\x95\x5C", false}, // ends in a trail byte 0x5C: no split there
         {"a.m\x95\x5C", false},
         {"C:\\\x83\x5C\x83\x93\x83\x4F.wav", true}, // ソング.wav
     };

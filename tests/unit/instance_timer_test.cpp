@@ -13,7 +13,9 @@ namespace {
 
 using Claim = plat::InstanceMarker::Claim;
 
-std::string uniqueName() { return "pinply-test-marker-" + std::to_string(getpid()); }
+std::string uniqueName() {
+    return "pinply-test-marker-" + std::to_string(getpid());
+}
 
 TEST(InstanceMarker, OneHolderAtATimeAndGoneWithTheProcess) {
     const std::string name = uniqueName();
@@ -75,7 +77,8 @@ TEST(InstanceMarker, TwentySimultaneousClaimsLeaveOne) {
         ASSERT_EQ(read(results[0], &b, 1), 1);
         created += b == 'c';
     }
-    for (pid_t c : children) waitpid(c, nullptr, 0);
+    for (pid_t c : children)
+        waitpid(c, nullptr, 0);
     EXPECT_EQ(created, 1);
 }
 

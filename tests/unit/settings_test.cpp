@@ -18,10 +18,9 @@ namespace {
 class SettingsFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("pinply-ini-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()
-                                               ->current_test_info()
-                                               ->name());
+        dir = fs::temp_directory_path() /
+              ("pinply-ini-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         path = (dir / "pinply.ini").string();
     }
@@ -45,13 +44,28 @@ TEST(StoredInteger, ReadingRules) {
         const char *text;
         int32_t value;
     } cases[] = {
-        {"0x20", 32},     {"0X1f", 31},    {"$20", 32},       {"-10", -10},
-        {"+7", 7},        {"  42", 42},    {"abc", 0},        {"", 0},
-        {"0x", 0},        {"12abc", 0},    {"-$10", -16},     {"2147483647", 2147483647},
-        {"-2147483648", INT32_MIN},        {"2147483648", 0}, {"$FFFFFFFF", -1},
-        {"0x100000000", 0}, {"5", 5},      {"-", 0},          {"1 2", 0},
+        {"0x20", 32},
+        {"0X1f", 31},
+        {"$20", 32},
+        {"-10", -10},
+        {"+7", 7},
+        {"  42", 42},
+        {"abc", 0},
+        {"", 0},
+        {"0x", 0},
+        {"12abc", 0},
+        {"-$10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", 0},
+        {"$FFFFFFFF", -1},
+        {"0x100000000", 0},
+        {"5", 5},
+        {"-", 0},
+        {"1 2", 0},
     };
-    for (const auto &c : cases) EXPECT_EQ(parseStoredInteger(c.text, 0), c.value) << c.text;
+    for (const auto &c : cases)
+        EXPECT_EQ(parseStoredInteger(c.text, 0), c.value) << c.text;
 }
 
 TEST(SettingsPath, ExtensionReplacedOrAppended) {
@@ -77,7 +91,8 @@ TEST_F(SettingsFile, FirstWriteCreatesFileInOrder) {
 }
 
 TEST_F(SettingsFile, UpdatesInPlaceAndKeepsWhatItDoesNotKnow) {
-    write("; my notes\r\n[Other]\nx = 1\n[MAINFORM]\nLeft = 5\nextra=yes\n\n[option]\nkurikaesi=5\n");
+    write(
+        "; my notes\r\n[Other]\nx = 1\n[MAINFORM]\nLeft = 5\nextra=yes\n\n[option]\nkurikaesi=5\n");
     TSettings s(path);
     EXPECT_EQ(s.ReadInteger("mainform", "left", 0), 5);
     EXPECT_EQ(s.ReadInteger("option", "kurikaesi", 0), 5);
@@ -113,13 +128,15 @@ TEST_F(SettingsFile, KillDuringWritesLeavesAWholeFile) {
     // A large file of known lines; a child rewrites it over and over and is
     // killed at some moment. What remains must be the old or a new whole file.
     std::string big = "[mainform]\ntop=0\nleft=0\n[junk]\n";
-    for (int i = 0; i < 20000; ++i) big += "k" + std::to_string(i) + "=some text to make it long\n";
+    for (int i = 0; i < 20000; ++i)
+        big += "k" + std::to_string(i) + "=some text to make it long\n";
     write(big);
     for (int round = 0; round < 5; ++round) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int i = 1;; ++i) plat::writeProfileString(path, "mainform", "top", std::to_string(i));
+            for (int i = 1;; ++i)
+                plat::writeProfileString(path, "mainform", "top", std::to_string(i));
         }
         usleep(20000 + round * 7000);
         kill(child, SIGKILL);

@@ -60,7 +60,8 @@ class FormTest : public ::testing::Test {
     // A list of entries as an intake leaves it, entry `index` current and open.
     void loadList(std::vector<std::string> paths, int index) {
         form->playlistReset();
-        for (auto &p : paths) form->playlistAppend(p);
+        for (auto &p : paths)
+            form->playlistAppend(p);
         form->fileIndex = index;
         form->currentFile = paths[static_cast<std::size_t>(index)];
         handle([this] { form->mediaEturan(); });

@@ -19,12 +19,13 @@ TEST_F(FormTest, ShowsCutToTheCharacterWithEveryControlInPlace) {
         QWidget *w;
         QRect geometry;
     } layout[] = {
-        {f.Image1, {0, 0, 180, 200}},      {f.Edit1, {0, 161, 180, 20}},
+        {f.Image1, {0, 0, 180, 200}},       {f.Edit1, {0, 161, 180, 20}},
         {f.MediaPlayer1, {0, 180, 57, 20}}, {f.ScrollBar1, {58, 182, 121, 17}},
-        {f.BitBtn1, {119, 144, 24, 17}},   {f.BitBtn2, {143, 144, 24, 17}},
+        {f.BitBtn1, {119, 144, 24, 17}},    {f.BitBtn2, {143, 144, 24, 17}},
         {f.Panel1, {0, 200, 360, 248}},
     };
-    for (const auto &c : layout) EXPECT_EQ(c.w->geometry(), c.geometry) << c.w->objectName().toStdString();
+    for (const auto &c : layout)
+        EXPECT_EQ(c.w->geometry(), c.geometry) << c.w->objectName().toStdString();
     EXPECT_TRUE(f.Image1->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(f.Panel1->testAttribute(Qt::WA_NativeWindow));
     EXPECT_TRUE(f.Edit1->isReadOnly());
@@ -43,12 +44,13 @@ TEST_F(FormTest, ShowsCutToTheCharacterWithEveryControlInPlace) {
 
     const QStringList captions = [&] {
         QStringList l;
-        for (QAction *a : f.PopupMenu1->actions()) l << (a->isSeparator() ? "-" : a->text());
+        for (QAction *a : f.PopupMenu1->actions())
+            l << (a->isSeparator() ? "-" : a->text());
         return l;
     }();
-    EXPECT_EQ(captions, QStringList({"ファイルを開く(&O)", "フォルダを開く(&F)", "-", "繰り返しする(&R)",
-                                     "バージョン＆ヘルプ(&H)", "最小化(&S)", "キャンセル(&C)", "-",
-                                     "Playerの終了(&X)"}));
+    EXPECT_EQ(captions, QStringList({"ファイルを開く(&O)", "フォルダを開く(&F)", "-",
+                                     "繰り返しする(&R)", "バージョン＆ヘルプ(&H)", "最小化(&S)",
+                                     "キャンセル(&C)", "-", "Playerの終了(&X)"}));
 }
 
 TEST_F(FormTest, CommandLineTable) {
@@ -85,7 +87,8 @@ TEST_F(FormTest, CommandLineTable) {
 }
 
 TEST_F(FormTest, SettingsRestoredAndSavedOnClose) {
-    std::ofstream(settingsPath()) << "[mainform]\ntop=0x20\nleft=-10\n[option]\nkurikaesi=5\n[mine]\nkeep=1\n";
+    std::ofstream(settingsPath())
+        << "[mainform]\ntop=0x20\nleft=-10\n[option]\nkurikaesi=5\n[mine]\nkeep=1\n";
     TForm1 &f = start();
     EXPECT_EQ(f.pos(), QPoint(-10, 32));
     EXPECT_EQ(f.repeatOn, 5);

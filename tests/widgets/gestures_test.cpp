@@ -13,7 +13,8 @@ class Gestures : public FormTest {
         loadList({"/m/a.mp3"}, 0);
     }
     void ticks1(int n) {
-        for (int i = 0; i < n; ++i) form->Timer1Timer();
+        for (int i = 0; i < n; ++i)
+            form->Timer1Timer();
     }
 };
 
@@ -73,8 +74,8 @@ TEST_F(Gestures, NothingLoadedShowsTheNotOpenErrorAndKeepsYellow) {
     form->WMLButtonDown();
     ticks1(4);
     // The release's error leaves the handler: Timer2 is not restarted.
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(90, 60), QPointF(90, 60), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(90, 60), QPointF(90, 60),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(form.get(), &release);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "MCI デバイスがありません.");

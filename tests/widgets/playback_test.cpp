@@ -15,14 +15,10 @@ TEST_F(FormTest, NavigationTable) {
         int wantIndex;
         bool opens;
     } cases[] = {
-        {{"/m/one.mp3"}, 0, 1, true, 0, false},
-        {{"/m/one.mp3"}, 0, 0, false, 0, false},
-        {kThree, 2, 0, true, 2, false},
-        {kThree, 2, 1, true, 0, true},
-        {kThree, 0, 1, false, 0, false},
-        {kThree, 0, 0, false, 0, false},
-        {kThree, 1, 0, false, 0, true},
-        {kThree, 1, 0, true, 2, true},
+        {{"/m/one.mp3"}, 0, 1, true, 0, false}, {{"/m/one.mp3"}, 0, 0, false, 0, false},
+        {kThree, 2, 0, true, 2, false},         {kThree, 2, 1, true, 0, true},
+        {kThree, 0, 1, false, 0, false},        {kThree, 0, 0, false, 0, false},
+        {kThree, 1, 0, false, 0, true},         {kThree, 1, 0, true, 2, true},
     };
     start();
     for (const auto &c : cases) {
@@ -104,7 +100,8 @@ TEST_F(FormTest, FailedOpenInTheMiddleOfAList) {
     loadList(kThree, 0);
     tick(1000); // end of a.mp3: b.mid fails to open
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, "/m/b.mid を開こうとして\r\n\r\n" + form->MediaPlayer1->ErrorMessage() +
+    EXPECT_EQ(boxes[0].text, "/m/b.mid を開こうとして\r\n\r\n" +
+                                 form->MediaPlayer1->ErrorMessage() +
                                  "\r\n\r\nというエラーが発生したよ");
     EXPECT_EQ(boxes[0].caption, "Hakobune2 ♪メディアファイルのオープンエラー");
     EXPECT_EQ(boxes[0].icon, ui::Icon::Exclamation);
@@ -159,10 +156,10 @@ TEST_F(FormTest, WindowFollowsThePicture) {
         int w, h;
         QSize want;
     } cases[] = {
-        {"/v/big.mpg", 320, 240, {321, 441}}, {"/v/song.mp3", 0, 0, {181, 201}},
+        {"/v/big.mpg", 320, 240, {321, 441}},   {"/v/song.mp3", 0, 0, {181, 201}},
         {"/v/small.avi", 160, 120, {181, 321}}, {"/v/UP.AVI", 320, 240, {321, 441}},
-        {"/v/mixed.Mpg", 100, 50, {181, 251}}, {"/v/clip.asf", 320, 240, {181, 201}},
-        {"/v/clip.wm", 320, 240, {181, 201}},  {"/v/clip.wmv", 352, 240, {353, 441}},
+        {"/v/mixed.Mpg", 100, 50, {181, 251}},  {"/v/clip.asf", 320, 240, {181, 201}},
+        {"/v/clip.wm", 320, 240, {181, 201}},   {"/v/clip.wmv", 352, 240, {353, 441}},
         {"/v/noise.m1v", 0, 0, {181, 201}},
     };
     start();
