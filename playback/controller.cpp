@@ -58,13 +58,8 @@ void TForm1::playTimerTimer() {
         playTimer->SetInterval(0);
         return;
     }
-    uint8_t mode;
-    try {
-        mode = MediaPlayer1->Mode();
-    } catch (const std::exception &) {
-        playTimer->SetInterval(0);
-        return;
-    }
+    // Asking the mode never raises: a failure would show in Error at the next tick.
+    const uint8_t mode = MediaPlayer1->Mode();
     auto show = [this](const char *state) { Edit1->setText(fromLocal(filemeihyouji(state))); };
     auto follow = [this] {
         ScrollBar1->setMaximum(MediaPlayer1->Length());
