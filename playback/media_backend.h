@@ -28,30 +28,40 @@ enum class StatusItem { Mode, Position, Length };
 
 // Result codes of the back ends (0 = success) and their texts.
 enum ErrorCode : uint32_t {
-    ErrNoDevice = 257,    // a command for a device that is not open
-    ErrNotFound = 275,    // the file does not exist
-    ErrNotAFile = 276,    // a folder, a pipe or another non-regular file
-    ErrFormat = 277,      // not a kind of file that can be played
-    ErrDamaged = 278,     // damaged or unreadable
-    ErrNoPlugin = 279,    // no plug-in for this kind of file
-    ErrTimeout = 280,     // not ready in time
-    ErrDevice = 281,      // no playback device could be set up
-    ErrPlayback = 282,    // playback broke off
+    ErrNoDevice = 257, // a command for a device that is not open
+    ErrNotFound = 275, // the file does not exist
+    ErrNotAFile = 276, // a folder, a pipe or another non-regular file
+    ErrFormat = 277,   // not a kind of file that can be played
+    ErrDamaged = 278,  // damaged or unreadable
+    ErrNoPlugin = 279, // no plug-in for this kind of file
+    ErrTimeout = 280,  // not ready in time
+    ErrDevice = 281,   // no playback device could be set up
+    ErrPlayback = 282, // playback broke off
 };
 
 // The text for one of the codes above; empty for any other code.
 inline const char *errorTextOf(uint32_t code) {
     switch (code) {
-    case ErrNoDevice: return "デバイスが開かれていません";
-    case ErrNotFound: return "ファイルが見つかりません";
-    case ErrNotAFile: return "通常のファイルではありません";
-    case ErrFormat: return "再生できる形式のファイルではありません";
-    case ErrDamaged: return "ファイルが壊れているか、読み取れません";
-    case ErrNoPlugin: return "この種類のファイルを再生するプラグインがありません";
-    case ErrTimeout: return "ファイルの準備が時間内に終わりませんでした";
-    case ErrDevice: return "再生装置を用意できません";
-    case ErrPlayback: return "再生中にエラーが起きました";
-    default: return "";
+    case ErrNoDevice:
+        return "デバイスが開かれていません";
+    case ErrNotFound:
+        return "ファイルが見つかりません";
+    case ErrNotAFile:
+        return "通常のファイルではありません";
+    case ErrFormat:
+        return "再生できる形式のファイルではありません";
+    case ErrDamaged:
+        return "ファイルが壊れているか、読み取れません";
+    case ErrNoPlugin:
+        return "この種類のファイルを再生するプラグインがありません";
+    case ErrTimeout:
+        return "ファイルの準備が時間内に終わりませんでした";
+    case ErrDevice:
+        return "再生装置を用意できません";
+    case ErrPlayback:
+        return "再生中にエラーが起きました";
+    default:
+        return "";
     }
 }
 

@@ -3,8 +3,10 @@
 // a media back end, and the small play/stop button bar it paints itself.
 #include "playback/media_backend.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <array>
 #include <functional>
 #include <stdexcept>
@@ -16,7 +18,9 @@ class EMCIDeviceError : public std::runtime_error {
 
 enum TMPBtnType { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject };
 using TButtonSet = uint16_t; // bit n: the n-th button kind
-constexpr TButtonSet btnBit(TMPBtnType b) { return static_cast<TButtonSet>(1u << b); }
+constexpr TButtonSet btnBit(TMPBtnType b) {
+    return static_cast<TButtonSet>(1u << b);
+}
 constexpr TButtonSet kAllButtons = 0x1FF;
 
 class TMediaPlayer : public QWidget {
@@ -72,8 +76,17 @@ class TMediaPlayer : public QWidget {
     bool focusNextPrevChild(bool) override { return false; }
 
   private:
+    class DisplayWatch;
     void checkDevice() const;
     void click(TMPBtnType button);
+    static uintptr_t nativeHandle(QWidget *control);
+    void watchDisplay(QWidget *control);
+    void unwatchDisplay();
+    void displayGone();
+    int buttonWidth() const;
+    void correctSize();
+    const QImage &glyphFor(TMPBtnType button) const;
+    void pressAt(int x);
 
     std::shared_ptr<media::Backend> backend_;
     std::unique_ptr<media::Device> device_;
@@ -93,4 +106,8 @@ class TMediaPlayer : public QWidget {
     bool pressed_ = false;
     bool mouseDown_ = false;
     QRect pressRect_;
+
+    DisplayWatch *watch_ = nullptr;
+    QPointer<QWidget> watched_;
+    QPointer<QWindow> watchedWindow_;
 };

@@ -1,0 +1,41 @@
+#pragma once
+// The GStreamer media back end: each device is a playbin prepared to PAUSED
+// when it is opened. Status questions are answered from state the device
+// keeps; a bus sync handler only records end of stream, errors and duration
+// changes, and the device acts on them on the UI thread.
+#include "playback/media_backend.h"
+
+#include <string>
+
+struct _XDisplay;
+
+namespace media {
+
+class GstBackend : public Backend {
+  public:
+    GstBackend();
+    ~GstBackend() override;
+    GstBackend(const GstBackend &) = delete;
+    GstBackend &operator=(const GstBackend &) = delete;
+
+    uint32_t open(const std::string &path, std::unique_ptr<Device> &device) override;
+    std::string errorText(uint32_t code) const override;
+    // An X window id: video of the next open goes to a child window of it
+    // (ximagesink); 0 means no display, and video goes to a fake sink.
+    void setVideoHost(uintptr_t window) override { videoHost_ = window; }
+
+    // The longest time an open, a stop or a seek waits for the pipeline.
+    static constexpr int kWaitMs = 5000;
+    // The audio sink this machine plays through: "pulsesink", "alsasink" or
+    // "fakesink" (in real time) where there is no sound output.
+    const std::string &audioSinkName();
+
+  private:
+    _XDisplay *xDisplay();
+
+    uintptr_t videoHost_ = 0;
+    std::string audioSink_;
+    _XDisplay *display_ = nullptr;
+};
+
+} // namespace media

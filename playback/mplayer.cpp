@@ -1,0 +1,448 @@
+#include "playback/mplayer.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlatformSurfaceEvent>
+#include <QWindow>
+
+// The glyphs live in a static library: their resources need registering.
+static void initGlyphResources() {
+    Q_INIT_RESOURCE(glyphs);
+}
+
+namespace {
+
+constexpr const char *kNoDevice = "MCI デバイスがありません";
+constexpr const char *kUnknownError = "原因不明のエラー";
+constexpr int kMinButtonWidth = 29; // the widest glyph (21) + 8
+constexpr int kMinHeight = 20;      // the tallest glyph (16) + 4
+
+const char *const kButtonNames[] = {"MPPLAY", "MPPAUSE", "MPSTOP",   "MPNEXT", "MPPREV",
+                                    "MPSTEP", "MPBACK",  "MPRECORD", "MPEJECT"};
+
+// One glyph; olive pixels are left out and show the button face.
+QImage loadGlyph(const char *prefix, int button) {
+    QImage img(QStringLiteral(":/glyphs/%1_%2.bmp")
+                   .arg(QLatin1String(prefix), QLatin1String(kButtonNames[button])));
+    if (img.isNull()) return img;
+    img = img.convertToFormat(QImage::Format_ARGB32);
+    const QRgb olive = qRgb(128, 128, 0);
+    for (int y = 0; y < img.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if ((line[x] | 0xFF000000u) == olive) line[x] = 0;
+    }
+    return img;
+}
+
+struct Glyphs {
+    // [kind][button]: kind 0 = CL, 1 = EN, 2 = DI.
+    std::array<std::array<QImage, 9>, 3> images;
+    Glyphs() {
+        initGlyphResources();
+        const char *prefixes[] = {"CL", "EN", "DI"};
+        for (int k = 0; k < 3; ++k)
+            for (int b = 0; b < 9; ++b)
+                images[k][b] = loadGlyph(prefixes[k], b);
+    }
+};
+
+const Glyphs &glyphs() {
+    static const Glyphs g;
+    return g;
+}
+
+bool inSet(TButtonSet set, int button) {
+    return (set >> button) & 1u;
+}
+
+int visibleCount(TButtonSet set) {
+    int n = 0;
+    for (int b = 0; b <= btEject; ++b)
+        n += inSet(set, b);
+    return n;
+}
+
+} // namespace
+
+// Watches the Display control's native window: the device's picture has to
+// leave it before the window goes away.
+class TMediaPlayer::DisplayWatch : public QObject {
+  public:
+    explicit DisplayWatch(TMediaPlayer *owner) : QObject(owner), owner_(owner) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            owner_->displayGone();
+        (void)watched;
+        return false;
+    }
+
+  private:
+    TMediaPlayer *owner_;
+};
+
+TMediaPlayer::TMediaPlayer(QWidget *parent, std::shared_ptr<media::Backend> backend)
+    : QWidget(parent), backend_(std::move(backend)) {
+    glyphs();
+    setFocusPolicy(Qt::TabFocus);
+    setToolTip(QStringLiteral("再生、停止"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(57, 20);
+}
+
+TMediaPlayer::~TMediaPlayer() {
+    if (deviceId_ != 0 && device_) device_->close();
+    unwatchDisplay();
+}
+
+// ---- Device ----
+
+void TMediaPlayer::checkDevice() const {
+    if (deviceId_ == 0 || !device_) throw EMCIDeviceError(kNoDevice);
+}
+
+uintptr_t TMediaPlayer::nativeHandle(QWidget *control) {
+    return control ? uintptr_t(control->winId()) : 0;
+}
+
+void TMediaPlayer::Open() {
+    if (deviceId_ != 0) Close();
+    // Whether the close worked or not, only the new device counts from here.
+    device_.reset();
+    deviceId_ = 0;
+    hasVideo_ = false;
+
+    // Video is drawn into X windows; elsewhere (offscreen) there is no host.
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    backend_->setVideoHost(x11 && display_ ? nativeHandle(display_) : 0);
+    std::unique_ptr<media::Device> device;
+    error_ = backend_->open(fileName_, device);
+    if (error_ != 0 || !device) {
+        if (error_ == 0) error_ = media::ErrDevice;
+        throw EMCIDeviceError(ErrorMessage());
+    }
+    device_ = std::move(device);
+    deviceId_ = nextDeviceId_++;
+    if (nextDeviceId_ == 0) nextDeviceId_ = 1;
+
+    hasVideo_ = device_->hasVideo();
+    TRect src;
+    error_ = device_->sourceRect(src);
+    videoWidth_ = src.Right - src.Left;
+    videoHeight_ = src.Bottom - src.Top;
+    if (hasVideo_) {
+        if (display_) SetDisplay(display_);
+        TRect r = DisplayRect();
+        videoWidth_ = r.Right - r.Left;
+        videoHeight_ = r.Bottom - r.Top;
+    }
+    Mode();
+}
+
+void TMediaPlayer::Close() {
+    if (deviceId_ == 0 || !device_) return;
+    error_ = device_->close();
+    if (error_ == 0) {
+        device_.reset();
+        deviceId_ = 0;
+        hasVideo_ = false;
+    }
+}
+
+void TMediaPlayer::Play() {
+    checkDevice();
+    // AutoRewind: at the end of the medium, play starts again from the start.
+    if (Position() == Length()) Rewind();
+    error_ = device_->play();
+}
+
+void TMediaPlayer::Stop() {
+    checkDevice();
+    error_ = device_->stop();
+}
+
+void TMediaPlayer::Rewind() {
+    checkDevice();
+    (void)device_->seekToStart(); // leaves Error as it was
+}
+
+int32_t TMediaPlayer::Position() {
+    int32_t value = 0;
+    error_ = device_ && deviceId_ ? device_->status(media::StatusItem::Position, value)
+                                  : uint32_t(media::ErrNoDevice);
+    return value;
+}
+
+void TMediaPlayer::SetPosition(int32_t target) {
+    checkDevice();
+    error_ = device_->seekTo(target);
+}
+
+int32_t TMediaPlayer::Length() {
+    checkDevice();
+    int32_t value = 0;
+    error_ = device_->status(media::StatusItem::Length, value);
+    return value;
+}
+
+uint8_t TMediaPlayer::Mode() {
+    int32_t value = 0;
+    error_ = device_ && deviceId_ ? device_->status(media::StatusItem::Mode, value)
+                                  : uint32_t(media::ErrNoDevice);
+    return uint8_t(value);
+}
+
+TRect TMediaPlayer::DisplayRect() {
+    if (deviceId_ == 0 || !device_ || !hasVideo_) return TRect{};
+    TRect r;
+    error_ = device_->whereDestination(r);
+    return r;
+}
+
+void TMediaPlayer::SetDisplayRect(const TRect &rect) {
+    if (deviceId_ == 0 || !device_ || !hasVideo_) return;
+    TRect r = rect;
+    if (r.Right == 0 && r.Bottom == 0) r = TRect{r.Left, r.Top, videoWidth_, videoHeight_};
+    error_ = device_->putDestination(r);
+}
+
+void TMediaPlayer::SetDisplay(QWidget *control) {
+    if (control && deviceId_ != 0 && device_ && hasVideo_) {
+        error_ = device_->setWindow(nativeHandle(control));
+        if (error_ == 0) {
+            watchDisplay(control);
+            display_ = control;
+        } else {
+            unwatchDisplay();
+            display_ = nullptr;
+        }
+        return;
+    }
+    if (control != display_) unwatchDisplay();
+    display_ = control;
+}
+
+void TMediaPlayer::watchDisplay(QWidget *control) {
+    if (watched_ == control && watch_) return;
+    unwatchDisplay();
+    if (!watch_) watch_ = new DisplayWatch(this);
+    watched_ = control;
+    watchedWindow_ = control->windowHandle();
+    control->installEventFilter(watch_);
+    if (watchedWindow_) watchedWindow_->installEventFilter(watch_);
+}
+
+void TMediaPlayer::unwatchDisplay() {
+    if (!watch_) return;
+    if (watched_) watched_->removeEventFilter(watch_);
+    if (watchedWindow_) watchedWindow_->removeEventFilter(watch_);
+    watched_ = nullptr;
+    watchedWindow_ = nullptr;
+}
+
+void TMediaPlayer::displayGone() {
+    if (deviceId_ != 0 && device_ && hasVideo_) error_ = device_->setWindow(0);
+    unwatchDisplay();
+    display_ = nullptr;
+}
+
+std::string TMediaPlayer::ErrorMessage() const {
+    std::string text = backend_->errorText(error_);
+    return text.empty() ? kUnknownError : text;
+}
+
+// ---- Button bar ----
+
+int TMediaPlayer::buttonWidth() const {
+    int n = std::max(1, visibleCount(visibleButtons_));
+    return (width() - 1) / n + 1;
+}
+
+void TMediaPlayer::correctSize() {
+    int n = std::max(1, visibleCount(visibleButtons_));
+    int w = std::max(width(), n * (kMinButtonWidth - 1) + 1);
+    int bw = (w - 1) / n + 1;
+    w = n * (bw - 1) + 1;
+    int h = std::max(height(), kMinHeight);
+    if (w != width() || h != height()) resize(w, h);
+}
+
+void TMediaPlayer::SetEnabledButtons(TButtonSet set) {
+    enabledButtons_ = set & kAllButtons;
+    update();
+}
+
+void TMediaPlayer::SetVisibleButtons(TButtonSet set) {
+    visibleButtons_ = set & kAllButtons;
+    correctSize();
+    update();
+}
+
+void TMediaPlayer::SetColoredButtons(TButtonSet set) {
+    coloredButtons_ = set & kAllButtons;
+    update();
+}
+
+const QImage &TMediaPlayer::glyphFor(TMPBtnType button) const {
+    const auto &g = glyphs().images;
+    if (!isEnabled()) return g[2][button];
+    if (!inSet(enabledButtons_, button)) return g[2][button];
+    return inSet(coloredButtons_, button) ? g[0][button] : g[1][button];
+}
+
+void TMediaPlayer::resizeEvent(QResizeEvent *) {
+    correctSize();
+}
+
+void TMediaPlayer::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const QPalette &pal = palette();
+    // The nearest palette roles to the system colours: window frame, button
+    // face, button highlight and button shadow.
+    const QColor frame = pal.color(QPalette::Shadow);
+    const QColor face = pal.color(QPalette::Button);
+    const QColor light = pal.color(QPalette::Light);
+    const QColor shadow = pal.color(QPalette::Dark);
+    const int W = buttonWidth(), H = height();
+
+    p.setPen(frame);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(0, 0, width() - 1, height() - 1);
+
+    int k = 0;
+    for (int b = 0; b <= btEject; ++b) {
+        if (!inSet(visibleButtons_, b)) continue;
+        const int x = k++ * (W - 1);
+        const bool down = mouseDown_ && pressed_ && pressedButton_ == b;
+        p.fillRect(x, 0, W, H, face);
+        p.setPen(frame);
+        p.drawRect(x, 0, W - 1, H - 1);
+        if (down) {
+            p.setPen(shadow);
+            p.drawLine(x + 1, H - 2, x + 1, 1);
+            p.drawLine(x + 1, 1, x + W - 2, 1);
+        } else {
+            p.setPen(light);
+            p.drawLine(x + 1, H - 2, x + 1, 1);
+            p.drawLine(x + 1, 1, x + W - 2, 1);
+            p.setPen(shadow);
+            p.drawLine(x + 2, H - 2, x + W - 3, H - 2);
+            p.drawLine(x + W - 2, H - 2, x + W - 2, 2);
+        }
+        const QImage &glyph = glyphFor(TMPBtnType(b));
+        const int shift = down ? 1 : 0;
+        if (!glyph.isNull())
+            p.drawImage(x + (W / 2 - glyph.width() / 2) + shift, H / 2 - glyph.height() / 2 + shift,
+                        glyph);
+        if (hasFocus() && focused_ == b) {
+            QPen dotted(pal.color(QPalette::WindowText), 1, Qt::DotLine);
+            p.setPen(dotted);
+            p.drawRect(x + 3 + shift, 3 + shift, W - 7, H - 7);
+        }
+    }
+}
+
+void TMediaPlayer::pressAt(int x) {
+    const int W = buttonWidth();
+    int k = 0;
+    for (int b = 0; b <= btEject; ++b) {
+        if (!inSet(visibleButtons_, b)) continue;
+        const int start = k++ * (W - 1);
+        if (x < start || x > start + W) continue;
+        if (!inSet(enabledButtons_, b)) return;
+        pressedButton_ = TMPBtnType(b);
+        if (focused_ != pressedButton_) focused_ = pressedButton_;
+        pressRect_ = QRect(start, 0, W, height());
+        mouseDown_ = true;
+        pressed_ = true;
+        update();
+        grabMouse();
+        return;
+    }
+}
+
+void TMediaPlayer::mousePressEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton) pressAt(int(e->position().x()));
+}
+
+void TMediaPlayer::mouseDoubleClickEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton) pressAt(int(e->position().x()));
+}
+
+void TMediaPlayer::mouseMoveEvent(QMouseEvent *e) {
+    if (!mouseDown_) return;
+    const bool on = pressRect_.contains(e->position().toPoint());
+    if (on != pressed_) {
+        pressed_ = on;
+        update();
+    }
+}
+
+void TMediaPlayer::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() != Qt::LeftButton) return;
+    releaseMouse();
+    // The press ends here, also when the click's action throws.
+    struct EndPress {
+        TMediaPlayer *self;
+        ~EndPress() {
+            self->mouseDown_ = false;
+            self->pressed_ = false;
+            self->update();
+        }
+    } endPress{this};
+    if (mouseDown_ && pressed_) {
+        pressed_ = false;
+        update();
+        click(pressedButton_);
+    }
+}
+
+void TMediaPlayer::keyPressEvent(QKeyEvent *e) {
+    switch (e->key()) {
+    case Qt::Key_Space:
+        if (inSet(enabledButtons_, focused_)) click(focused_);
+        return;
+    case Qt::Key_Left:
+        for (int b = focused_ - 1; b >= 0; --b)
+            if (inSet(visibleButtons_, b)) {
+                focused_ = TMPBtnType(b);
+                update();
+                break;
+            }
+        return;
+    case Qt::Key_Right:
+        for (int b = focused_ + 1; b <= btEject; ++b)
+            if (inSet(visibleButtons_, b)) {
+                focused_ = TMPBtnType(b);
+                update();
+                break;
+            }
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void TMediaPlayer::click(TMPBtnType button) {
+    bool doDefault = true;
+    if (OnClick) OnClick(this, button, doDefault);
+    if (doDefault) {
+        switch (button) {
+        case btPlay:
+            Play();
+            break;
+        case btStop:
+            Stop();
+            break;
+        default:
+            break; // the other kinds are never shown here
+        }
+    }
+    if (OnPostClick) OnPostClick(this, button);
+}
