@@ -1,6 +1,7 @@
 // The main window: layout, start-up, closing, painting and mouse plumbing.
 #include "app/mein.h"
 
+#include "app/application.h"
 #include "app/artwork.h"
 #include "platform/desktop.h"
 
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QWindow>
 
 TForm1 *Form1 = nullptr;
 
@@ -219,6 +221,11 @@ void TForm1::FormShow() {
     SetColor(kCyan);
     repeatOn = 0;
     loadSettings();
+    // Pin the place for the window manager: without it a stored (0, 0), the
+    // toolkit's default, lets the manager choose a place of its own, and a
+    // reparenting manager can leave the toolkit believing the window is at
+    // its frame's origin.
+    if (QWindow *w = windowHandle()) w->setFramePosition(pos());
     SetWidth(181);
     SetHeight(201);
     {
@@ -269,6 +276,39 @@ void TForm1::closeEvent(QCloseEvent *event) {
     bool canClose = true;
     FormCloseQuery(canClose);
     if (canClose) event->accept();
+}
+
+void TForm1::moveEvent(QMoveEvent *event) {
+    followServerPlace(event->spontaneous());
+}
+
+void TForm1::resizeEvent(QResizeEvent *event) {
+    followServerPlace(event->spontaneous());
+}
+
+void TForm1::followServerPlace(bool spontaneous) {
+    // A window manager that reparents the window can leave the toolkit with
+    // a stale idea of where it is (the frame's place before it was moved into
+    // position), and the next resize would then move the window there. Once
+    // changes from outside have settled, take the server's word for the
+    // place, as long as the toolkit agrees with it about the size. Never
+    // during a drag of ours, whose own moves may still be on their way.
+    if (!spontaneous || rightDragging) return;
+    if (!placeCheck_) {
+        placeCheck_ = new TTimer(this);
+        placeCheck_->OnTimer = [this] {
+            placeCheck_->SetInterval(0);
+            if (!rightDragging) takeServerPlace();
+        };
+    }
+    placeCheck_->SetInterval(0); // afresh: 250 ms after the last change
+    placeCheck_->SetInterval(250);
+}
+
+void TForm1::takeServerPlace() {
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    if (!plat::screenGeometry(plat::windowId(this), sx, sy, sw, sh)) return;
+    if (QSize(sw, sh) == size() && QPoint(sx, sy) != pos()) move(sx, sy);
 }
 
 void TForm1::paintEvent(QPaintEvent *) {

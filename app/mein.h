@@ -162,6 +162,8 @@ class TForm1 : public QWidget {
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *) override;
     void closeEvent(QCloseEvent *) override;
+    void moveEvent(QMoveEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseDoubleClickEvent(QMouseEvent *) override;
@@ -172,7 +174,10 @@ class TForm1 : public QWidget {
     void buildMenu();
     void connectScrollBar();
     void takeCommandLine();
+    void followServerPlace(bool spontaneous);
+    void takeServerPlace();
     std::vector<std::string> args_;
+    TTimer *placeCheck_ = nullptr;
     uint32_t color_ = 0;
     bool shown_ = false;
 };

@@ -74,6 +74,21 @@ void setForegroundWindow(uintptr_t window) {
     XFlush(dpy);
 }
 
+bool screenGeometry(uintptr_t window, int &x, int &y, int &width, int &height) {
+    Display *dpy = display();
+    if (!dpy || window == 0) return false;
+    Window root = 0, child = 0;
+    int relX = 0, relY = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(dpy, static_cast<Window>(window), &root, &relX, &relY, &w, &h, &border,
+                      &depth) ||
+        !XTranslateCoordinates(dpy, static_cast<Window>(window), root, 0, 0, &x, &y, &child))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 int screenDepth() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->depth() : 24;

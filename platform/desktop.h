@@ -16,6 +16,10 @@ uintptr_t foregroundWindow();
 // Makes that window the one the user works in; nothing for 0.
 void setForegroundWindow(uintptr_t window);
 
+// The window's place on the screen and its size, as the display server has
+// them now; false when it cannot tell.
+bool screenGeometry(uintptr_t window, int &x, int &y, int &width, int &height);
+
 // Bits per pixel of the screen.
 int screenDepth();
 

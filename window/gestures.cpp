@@ -7,6 +7,7 @@
 #include <QMenu>
 
 void TForm1::WMRButtonDown() {
+    takeServerPlace(); // the press found the window where the server has it
     const QPoint p = QCursor::pos();
     rightDownX = p.x();
     rightDownY = p.y();

@@ -112,9 +112,10 @@ TEST(Startup, TwentySimultaneousStartsLeaveOneRunning) {
         p->start(QString::fromStdString(box.exe), {});
         starts.push_back(std::move(p));
     }
+    for (auto &p : starts) p->waitForStarted(5000);
     sleepMs(4000);
     int running = 0;
-    for (auto &p : starts) running += p->state() == QProcess::Running;
+    for (auto &p : starts) running += !p->waitForFinished(10);
     EXPECT_EQ(running, 1);
     for (auto &p : starts) {
         p->kill();

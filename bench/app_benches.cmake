@@ -1,0 +1,19 @@
+# The application's benches: start-up against a bare Qt window, and playing
+# a 20 s MP3 in the player against gst-play-1.0. Run them on an X display,
+# e.g. tests/support/with-x.sh build/bench/startup_bench.
+add_executable(bare_window ${CMAKE_CURRENT_LIST_DIR}/bare_window.cpp)
+target_link_libraries(bare_window PRIVATE Qt6::Widgets)
+
+add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp)
+target_include_directories(startup_bench PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(startup_bench PRIVATE X11::X11)
+target_compile_definitions(startup_bench PRIVATE PINPLY_EXE="$<TARGET_FILE:pinply>"
+    BARE_WINDOW_EXE="$<TARGET_FILE:bare_window>")
+add_dependencies(startup_bench pinply bare_window)
+
+add_executable(player_bench ${CMAKE_CURRENT_LIST_DIR}/player_bench.cpp
+    ${CMAKE_SOURCE_DIR}/playback/gst_backend.cpp)
+target_include_directories(player_bench PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(player_bench PRIVATE PkgConfig::GST X11::X11)
+target_compile_definitions(player_bench PRIVATE PINPLY_EXE="$<TARGET_FILE:pinply>")
+add_dependencies(player_bench pinply)

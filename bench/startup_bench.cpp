@@ -1,0 +1,124 @@
+// Start-up of the player next to a bare Qt 6 borderless window: the time
+// from starting the program to its window being mapped, over several runs,
+// each program started the same way (a copy in a folder of its own, so the
+// player reads its own settings file there). Prints both medians and their
+// ratio (goal: under 1.3).
+//
+// Usage: startup_bench [runs] [pinply] [bare_window]   (needs $DISPLAY)
+#include "bench/app_bench_util.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+Display *dpy = nullptr;
+
+unsigned long pidOf(Window w) {
+    static const Atom netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0, pid = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(dpy, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                           &data) == Success &&
+        data && n == 1 && format == 32)
+        pid = *reinterpret_cast<unsigned long *>(data);
+    if (data) XFree(data);
+    return pid;
+}
+
+// Whether the window, or a window inside it (the client within a window
+// manager's frame), belongs to the process.
+bool ownedBy(Window w, pid_t pid, int depth = 0) {
+    if (pidOf(w) == static_cast<unsigned long>(pid)) return true;
+    if (depth >= 3) return false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return false;
+    bool found = false;
+    for (unsigned int i = 0; i < n && !found; ++i)
+        found = ownedBy(children[i], pid, depth + 1);
+    if (children) XFree(children);
+    return found;
+}
+
+// Starts the program and returns the milliseconds until a top-level window of
+// it is mapped (-1 when none came within 20 s). The program is then killed.
+double timeToMap(const std::string &exe) {
+    XSync(dpy, True); // forget earlier events
+    const auto t0 = bench::Clock::now();
+    const pid_t pid = bench::spawn({exe});
+    if (pid < 0) return -1;
+    double ms = -1;
+    const auto deadline = t0 + std::chrono::seconds(20);
+    while (ms < 0 && bench::Clock::now() < deadline) {
+        if (!XPending(dpy)) {
+            pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+            poll(&p, 1, 100);
+            continue;
+        }
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        if (ev.type == MapNotify && ownedBy(ev.xmap.window, pid))
+            ms = bench::msBetween(t0, bench::Clock::now());
+    }
+    kill(pid, SIGKILL);
+    bench::reap(pid);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
+    const std::string pinply = argc > 2 ? argv[2] : PINPLY_EXE;
+    const std::string bare = argc > 3 ? argv[3] : BARE_WINDOW_EXE;
+    dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        std::fprintf(stderr, "startup_bench: no X display\n");
+        return 2;
+    }
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }); // windows vanish
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+
+    bench::ScratchDir playerDir("pinply-startup"), bareDir("bare-startup");
+    const std::string playerCopy = (playerDir.path / "pinply").string();
+    const std::string bareCopy = (bareDir.path / "bare_window").string();
+    std::filesystem::copy_file(pinply, playerCopy);
+    std::filesystem::copy_file(bare, bareCopy);
+
+    // One start of each first, unmeasured: caches warm up the same way.
+    if (timeToMap(playerCopy) < 0 || timeToMap(bareCopy) < 0) {
+        std::fprintf(stderr, "startup_bench: a window did not appear\n");
+        return 1;
+    }
+    std::vector<double> player, plain;
+    for (int i = 0; i < runs; ++i) {
+        // Alternate the order so that neither always follows the other.
+        const bool playerFirst = i % 2 == 0;
+        const double a = timeToMap(playerFirst ? playerCopy : bareCopy);
+        const double b = timeToMap(playerFirst ? bareCopy : playerCopy);
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "startup_bench: a window did not appear\n");
+            return 1;
+        }
+        player.push_back(playerFirst ? a : b);
+        plain.push_back(playerFirst ? b : a);
+    }
+    const double mp = bench::median(player), mb = bench::median(plain);
+    std::printf("start to mapped window, median of %d runs:\n", runs);
+    std::printf("  pinply       %8.1f ms  (min %.1f, max %.1f)\n", mp,
+                *std::min_element(player.begin(), player.end()),
+                *std::max_element(player.begin(), player.end()));
+    std::printf("  bare window  %8.1f ms  (min %.1f, max %.1f)\n", mb,
+                *std::min_element(plain.begin(), plain.end()),
+                *std::max_element(plain.begin(), plain.end()));
+    std::printf("  ratio        %8.2f   (goal < 1.30)\n", mp / mb);
+    XCloseDisplay(dpy);
+    return 0;
+}
