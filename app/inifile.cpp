@@ -13,7 +13,19 @@ std::string settingsPathFor(const std::string &executable) {
     return executable.substr(0, executable.size() - ext.size()) + ".ini";
 }
 
+namespace {
+std::string &settingsPathOverride() {
+    static std::string path;
+    return path;
+}
+} // namespace
+
+void setSettingsPathForTests(std::string path) {
+    settingsPathOverride() = std::move(path);
+}
+
 std::string settingsPath() {
+    if (!settingsPathOverride().empty()) return settingsPathOverride();
     return settingsPathFor(plat::executablePath());
 }
 

@@ -9,6 +9,9 @@
 // replaced by ".ini", or ".ini" appended when it has none.
 std::string settingsPathFor(const std::string &executable);
 std::string settingsPath();
+// Tests give every test a settings file of its own (empty: beside the
+// executable again).
+void setSettingsPathForTests(std::string path);
 
 // The whole number a stored text stands for; `fallback` when it stands for none.
 int32_t parseStoredInteger(const std::string &text, int32_t fallback);

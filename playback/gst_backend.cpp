@@ -553,9 +553,9 @@ void onElementSetup(GstElement *, GstElement *element, gpointer) {
 
 } // namespace
 
-GstBackend::GstBackend() {
-    initGstreamer();
-}
+// GStreamer starts with the first open: a player started without files
+// shows its window without waiting for it.
+GstBackend::GstBackend() = default;
 
 GstBackend::~GstBackend() {
     if (display_) XCloseDisplay(display_);
@@ -588,6 +588,7 @@ const std::string &GstBackend::audioSinkName() {
 
 uint32_t GstBackend::open(const std::string &path, std::unique_ptr<Device> &device) {
     device.reset();
+    initGstreamer();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? ErrNotFound : ErrDamaged;

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 // Runs a handler as the event loop runs it: an exception that leaves it goes
 // to the application's standard error display.
@@ -40,6 +41,9 @@ struct Box {
 class FormTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Tests run in parallel processes: each has a settings file of its own.
+        setSettingsPathForTests(::testing::TempDir() + "pinply-" + std::to_string(getpid()) +
+                                ".ini");
         std::remove(settingsPath().c_str());
         ui::setBoxHook([this](const std::string &t, const std::string &c, ui::Icon i) {
             boxes.push_back({t, c, i});
@@ -50,6 +54,7 @@ class FormTest : public ::testing::Test {
         ui::setBoxHook(nullptr);
         form.reset();
         std::remove(settingsPath().c_str());
+        setSettingsPathForTests({});
     }
     // Creates and shows the window with these command-line arguments.
     TForm1 &start(std::vector<std::string> args = {}) {
