@@ -1,6 +1,7 @@
 // Files no device can play, over the real GStreamer back end: an error code,
 // a text of our own and no device, within the bounded wait.
 #include "playback/gst_backend.h"
+#include "tests/support/test_media.h"
 #include "playback/mplayer.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string mediaDir() {
-    const char *dir = std::getenv("PINPLY_TEST_MEDIA");
-    return dir ? dir : "";
-}
-
-std::shared_ptr<media::Backend> gst() {
-    static auto backend = std::make_shared<media::GstBackend>();
-    return backend;
-}
+using testmedia::gst;
+std::string mediaDir() { return testmedia::dir(); }
 
 struct BadFile {
     const char *name; // below bad/

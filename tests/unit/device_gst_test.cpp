@@ -1,6 +1,7 @@
 // The media device over the real GStreamer back end, on generated files of
 // every accepted kind (the folder comes from PINPLY_TEST_MEDIA).
 #include "playback/gst_backend.h"
+#include "tests/support/test_media.h"
 #include "playback/mplayer.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string mediaDir() {
-    const char *dir = std::getenv("PINPLY_TEST_MEDIA");
-    return dir ? dir : "";
-}
-
-std::shared_ptr<media::Backend> gst() {
-    static auto backend = std::make_shared<media::GstBackend>();
-    return backend;
-}
+using testmedia::gst;
+std::string mediaDir() { return testmedia::dir(); }
 
 int msSince(Clock::time_point t) {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
