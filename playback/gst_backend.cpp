@@ -568,6 +568,7 @@ Display *GstBackend::xDisplay() {
 
 const std::string &GstBackend::audioSinkName() {
     if (audioSink_.empty()) {
+        initGstreamer();
         // autoaudiosink tries five outputs with noise on stderr at every open;
         // pick one here once. PipeWire serves PulseAudio clients too.
         for (const char *name : {"pulsesink", "alsasink"}) {
