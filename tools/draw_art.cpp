@@ -80,48 +80,52 @@ QPolygonF outline() {
                       {180, 200}});
 }
 
-// A closed path through the polygon's vertices with every corner rounded off
-// by a quadratic curve of up to `radius` along each edge.
-QPainterPath rounded(const QPolygonF &poly, double radius) {
-    QPainterPath path;
-    const int n = static_cast<int>(poly.size());
-    auto towards = [](QPointF a, QPointF b, double d) {
-        const QPointF v = b - a;
-        const double len = std::hypot(v.x(), v.y());
-        return a + v * (std::min(d, len * 0.45) / len);
-    };
-    for (int i = 0; i < n; ++i) {
-        const QPointF prev = poly[(i + n - 1) % n], cur = poly[i], next = poly[(i + 1) % n];
-        const QPointF in = towards(cur, prev, radius), out = towards(cur, next, radius);
-        if (i == 0)
-            path.moveTo(in);
-        else
-            path.lineTo(in);
-        path.quadTo(cur, out);
+// The backdrop shows as a rim this wide between the window's edge and the
+// character's own outline, so the window's background colour (and its thin
+// black frame) shows all round her.
+constexpr double kRim = 6.0;
+// How much of a pixel (of 255) the character must cover to be hers.
+constexpr int kEdgeCut = 128;
+
+// The window's shape shrunk by `d` on every side, its outward corners rounded
+// with `radius`. Below the picture the window goes on (the display panel), so
+// its bottom edge is no edge of the character. The path operations run at 16
+// times the size so that the curves they flatten stay smooth.
+QPainterPath insideBy(double d, double radius = 0) {
+    constexpr double k = 16;
+    const QTransform up = QTransform::fromScale(k, k);
+    QPolygonF window = outline();
+    window.removeFirst();
+    window.removeLast();
+    window.prepend({0, 260});
+    window << QPointF(180, 200) << QPointF(260, 200) << QPointF(260, 260);
+    QPainterPath shape;
+    shape.addPolygon(up.map(window));
+    shape.closeSubpath();
+    QPainterPathStroker band;
+    band.setJoinStyle(Qt::RoundJoin);
+    band.setCapStyle(Qt::RoundCap);
+    band.setWidth(2 * (d + radius) * k);
+    QPainterPath inner = shape.subtracted(band.createStroke(shape));
+    if (radius > 0) {
+        band.setWidth(2 * radius * k);
+        inner = inner.united(band.createStroke(inner));
     }
-    path.closeSubpath();
-    return path;
+    return up.inverted().map(inner);
 }
 
-// The polygon moved inwards by `d` on every edge. The vertices go clockwise
-// on the screen, so the inside lies to the right of each edge.
-QPolygonF inset(const QPolygonF &poly, double d) {
-    const int n = static_cast<int>(poly.size());
-    auto shifted = [&](int i) {
-        const QPointF a = poly[i], b = poly[(i + 1) % n];
-        const QPointF v = b - a;
-        const double len = std::hypot(v.x(), v.y());
-        const QPointF normal(-v.y() / len, v.x() / len);
-        return QLineF(a + normal * d, b + normal * d);
-    };
-    QPolygonF out;
-    for (int i = 0; i < n; ++i) {
-        const QLineF before = shifted((i + n - 1) % n), after = shifted(i);
-        QPointF corner;
-        if (before.intersects(after, &corner) == QLineF::NoIntersection) corner = after.p1();
-        out << corner;
-    }
-    return out;
+// The part of `area` at least `d` inside the window's edge.
+QPainterPath within(const QPainterPath &area, double d, double radius = 0) {
+    constexpr double k = 16;
+    const QTransform up = QTransform::fromScale(k, k);
+    return up.inverted().map(up.map(area).intersected(up.map(insideBy(d, radius))));
+}
+
+QPainterPath polygonPath(const QPolygonF &poly) {
+    QPainterPath path;
+    path.addPolygon(poly);
+    path.closeSubpath();
+    return path;
 }
 
 void fillAndLine(QPainter &p, const QPainterPath &path, const QBrush &fill, const QColor &line,
@@ -144,28 +148,30 @@ QLinearGradient vertical(double y0, double y1, const QColor &a, const QColor &b)
 // ---------------------------------------------------------------------------
 // The character, in picture pixels (180 x 200).
 
+// Her head is drawn about the chin at (83, 111) and placed, a little smaller,
+// with the chin at (kMid, 111), so that it sits inside the rim.
+constexpr double kMid = 80.5;
+constexpr double kHeadScale = 0.9;
+
+QTransform headTransform() {
+    return QTransform::fromTranslate(kMid, 111).scale(kHeadScale, kHeadScale).translate(-83, -111);
+}
+
 void drawBackHair(QPainter &p) {
-    // Everything above the shoulders follows the outline, moved inwards by
-    // half the pen's width: the pen then runs right along the window's edge,
-    // so the edge is drawn dark and no backdrop shows along it.
-    constexpr double kPen = 1.8;
-    const QPolygonF hair = inset({{29, 107},
-                                  {25, 61},
-                                  {31, 57},
-                                  {44, 30},
-                                  {66, 8},
-                                  {91, 8},
-                                  {103, 15},
-                                  {118, 32},
-                                  {134, 70},
-                                  {138, 102},
-                                  {133, 112},
-                                  {110, 122},
-                                  {60, 124},
-                                  {49, 121}},
-                                 kPen / 2);
-    QPainterPath path = rounded(hair, 3.5);
-    QRadialGradient g(QPointF(82, 40), 95);
+    // The hair fills the head's part of the window's shape, short of the rim,
+    // and ends behind the jaw, so the backdrop shows beside the neck.
+    constexpr double kPen = 2.2;
+    const QPainterPath area = polygonPath(QPolygonF({{0, 0},
+                                                     {180, 0},
+                                                     {180, 121},
+                                                     {122, 121},
+                                                     {104, 99},
+                                                     {kMid, 104},
+                                                     {57, 99},
+                                                     {42, 121},
+                                                     {0, 121}}));
+    const QPainterPath path = within(area, kRim + kPen / 2, 2.5);
+    QRadialGradient g(QPointF(kMid, 42), 90);
     g.setColorAt(0, kHair);
     g.setColorAt(0.55, kHair);
     g.setColorAt(1, kHairShade);
@@ -177,93 +183,115 @@ void drawBackHair(QPainter &p) {
     behind.cubicTo(38, 100, 60, 122, 83, 122);
     behind.cubicTo(106, 122, 128, 100, 126, 70);
     behind.closeSubpath();
+    p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(kHairDeep);
     p.setClipPath(path, Qt::IntersectClip);
+    p.setTransform(headTransform(), true);
     p.drawPath(behind);
-    p.setClipping(false);
+    p.restore();
+    // The outline again, over the shadow's edge.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(kHairLine, kPen));
+    p.drawPath(path);
 }
 
 void drawBody(QPainter &p) {
-    // Shoulders: along the outline on the left, under the hair lock on the right.
-    QPainterPath body;
-    body.moveTo(70, 112);
-    body.cubicTo(62, 117, 54, 118, 48.6, 122.4);
-    body.lineTo(10, 158);
-    body.lineTo(0, 162);
-    body.lineTo(0, 200);
-    body.lineTo(180, 200);
-    body.lineTo(180, 166);
-    body.cubicTo(160, 140, 130, 120, 96, 112);
-    body.closeSubpath();
+    // The top of the shoulders runs from the neck out to the rim; the collar
+    // shares it.
+    constexpr double kPen = 1.7;
+    constexpr double kInset = kRim + kPen / 2;
+    QPainterPath area;
+    area.moveTo(kMid - 9.5, 118);
+    area.cubicTo(kMid - 17, 121, kMid - 25, 125, kMid - 37, 134);
+    area.lineTo(-40, 200);
+    area.lineTo(-40, 240);
+    area.lineTo(220, 240);
+    area.lineTo(220, 160);
+    area.lineTo(kMid + 37, 134);
+    area.cubicTo(kMid + 25, 125, kMid + 17, 121, kMid + 9.5, 118);
+    area.closeSubpath();
+    const QPainterPath body = within(area, kInset);
     QLinearGradient g(0, 0, 180, 0);
     g.setColorAt(0, kDressShade);
     g.setColorAt(0.3, kDress);
     g.setColorAt(0.6, kDress);
     g.setColorAt(1, kDressShade);
-    fillAndLine(p, body, g, kDressLine, 1.4);
+    fillAndLine(p, body, g, kDressLine, kPen);
     // Where the arms part from the body.
+    p.save();
+    p.setClipPath(body, Qt::IntersectClip);
     p.setBrush(Qt::NoBrush);
     p.setPen(pen(kDressLine, 1.0));
     QPainterPath arms;
-    arms.moveTo(38, 140);
-    arms.cubicTo(40, 150, 40, 158, 38, 168);
-    arms.moveTo(128, 140);
-    arms.cubicTo(126, 150, 126, 158, 128, 168);
+    arms.moveTo(kMid - 43, 142);
+    arms.cubicTo(kMid - 41, 150, kMid - 41, 158, kMid - 43, 168);
+    arms.moveTo(kMid + 43, 142);
+    arms.cubicTo(kMid + 41, 150, kMid + 41, 158, kMid + 43, 168);
     p.drawPath(arms);
+    p.restore();
 
     // Neck.
     QPainterPath neck;
-    neck.moveTo(74, 100);
-    neck.lineTo(74, 118);
-    neck.quadTo(83, 123, 92, 118);
-    neck.lineTo(92, 100);
+    neck.moveTo(kMid - 9, 100);
+    neck.lineTo(kMid - 9, 118);
+    neck.quadTo(kMid, 123, kMid + 9, 118);
+    neck.lineTo(kMid + 9, 100);
     neck.closeSubpath();
     fillAndLine(p, neck, kSkin, kSkinLine, 1.1);
     p.setPen(Qt::NoPen);
     p.setBrush(kSkinShade);
     QPainterPath chinShadow;
-    chinShadow.moveTo(74, 104);
-    chinShadow.quadTo(83, 116, 92, 104);
-    chinShadow.lineTo(92, 100);
-    chinShadow.lineTo(74, 100);
+    chinShadow.moveTo(kMid - 9, 104);
+    chinShadow.quadTo(kMid, 116, kMid + 9, 104);
+    chinShadow.lineTo(kMid + 9, 100);
+    chinShadow.lineTo(kMid - 9, 100);
     p.drawPath(chinShadow);
 
     // Sailor collar: two white wings meeting in a V at the front.
-    QPainterPath collar;
-    collar.moveTo(72, 114);
-    collar.cubicTo(60, 120, 44, 128, 34, 138);
-    collar.cubicTo(44, 148, 60, 152, 72, 150);
-    collar.lineTo(83, 136);
-    collar.lineTo(94, 150);
-    collar.cubicTo(106, 152, 124, 148, 134, 138);
-    collar.cubicTo(122, 128, 106, 120, 94, 114);
-    collar.quadTo(83, 124, 72, 114);
-    collar.closeSubpath();
-    fillAndLine(p, collar, vertical(114, 150, kCollar, kCollarShade), kDressLine, 1.2);
+    QPainterPath wings;
+    wings.moveTo(kMid - 9.5, 118);
+    wings.cubicTo(kMid - 17, 121, kMid - 25, 125, kMid - 37, 134);
+    wings.lineTo(kMid - 52, 148);
+    wings.cubicTo(kMid - 38, 151, kMid - 22, 153, kMid - 11, 150);
+    wings.lineTo(kMid, 136);
+    wings.lineTo(kMid + 11, 150);
+    wings.cubicTo(kMid + 22, 153, kMid + 38, 151, kMid + 52, 148);
+    wings.lineTo(kMid + 37, 134);
+    wings.cubicTo(kMid + 25, 125, kMid + 17, 121, kMid + 9.5, 118);
+    wings.quadTo(kMid, 126, kMid - 9.5, 118);
+    wings.closeSubpath();
+    const QPainterPath collar = within(wings, kInset);
+    fillAndLine(p, collar, vertical(118, 150, kCollar, kCollarShade), kDressLine, 1.2);
     // Its blue stripe.
     QPainterPath stripe;
-    stripe.moveTo(40, 138.5);
-    stripe.cubicTo(48, 145, 60, 148, 70, 146.5);
-    stripe.moveTo(126, 138.5);
-    stripe.cubicTo(118, 145, 106, 148, 96, 146.5);
+    stripe.moveTo(kMid - 48, 144);
+    stripe.cubicTo(kMid - 36, 147.5, kMid - 22, 149, kMid - 12.5, 146.5);
+    stripe.moveTo(kMid + 48, 144);
+    stripe.cubicTo(kMid + 36, 147.5, kMid + 22, 149, kMid + 12.5, 146.5);
+    p.save();
+    p.setClipPath(collar, Qt::IntersectClip);
     p.setBrush(Qt::NoBrush);
     p.setPen(pen(kDress, 1.6));
     p.drawPath(stripe);
+    p.restore();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(kDressLine, 1.2));
+    p.drawPath(collar);
 
     // Neckerchief: a knot and two tails.
     QPainterPath tails;
-    tails.moveTo(80, 134);
-    tails.lineTo(72, 154);
-    tails.lineTo(78, 152);
-    tails.lineTo(83, 158);
-    tails.lineTo(88, 152);
-    tails.lineTo(94, 154);
-    tails.lineTo(86, 134);
+    tails.moveTo(kMid - 3, 134);
+    tails.lineTo(kMid - 11, 154);
+    tails.lineTo(kMid - 5, 152);
+    tails.lineTo(kMid, 158);
+    tails.lineTo(kMid + 5, 152);
+    tails.lineTo(kMid + 11, 154);
+    tails.lineTo(kMid + 3, 134);
     tails.closeSubpath();
     fillAndLine(p, tails, vertical(134, 158, kRibbon, kRibbonShade), kRibbonLine, 1.1);
     QPainterPath knot;
-    knot.addRoundedRect(QRectF(77, 127, 12, 9), 3.5, 3.5);
+    knot.addRoundedRect(QRectF(kMid - 6, 127, 12, 9), 3.5, 3.5);
     fillAndLine(p, knot, vertical(127, 136, QColor(255, 110, 120), kRibbon), kRibbonLine, 1.1);
 }
 
@@ -422,28 +450,33 @@ void drawFrontHair(QPainter &p) {
 
 void drawSideTail(QPainter &p) {
     // A side tail tied low behind the right ear, falling over the shoulder
-    // along the outline.
-    QPainterPath tail;
-    tail.moveTo(122, 100);
-    tail.cubicTo(130, 104, 133.2, 108, 133.6, 113.4);
-    tail.lineTo(178.6, 153.6);
-    tail.quadTo(179.4, 160, 178.4, 165);
-    tail.cubicTo(166, 152, 140, 142, 122, 118);
-    tail.closeSubpath();
-    fillAndLine(p, tail, vertical(100, 166, kHair, kHairShade), kHairLine, 1.3);
+    // along the window's edge, short of the rim.
+    constexpr double kPen = 1.7;
+    QPainterPath area;
+    area.moveTo(119, 112);
+    area.cubicTo(124, 105, 134, 103, 142, 108);
+    area.lineTo(220, 168);
+    area.lineTo(190, 190);
+    area.cubicTo(162, 168, 128, 148, 109, 125);
+    area.closeSubpath();
+    const QPainterPath tail = within(area, kRim + kPen / 2, 1.5);
+    fillAndLine(p, tail, vertical(100, 166, kHair, kHairShade), kHairLine, kPen);
+    p.save();
+    p.setClipPath(tail, Qt::IntersectClip);
     p.setBrush(Qt::NoBrush);
     p.setPen(pen(kHairShade, 0.9));
     QPainterPath strands;
-    strands.moveTo(134, 120);
-    strands.cubicTo(148, 134, 160, 146, 174, 158);
-    strands.moveTo(130, 124);
-    strands.cubicTo(140, 136, 150, 142, 160, 150);
+    strands.moveTo(132, 122);
+    strands.cubicTo(146, 134, 156, 144, 170, 156);
+    strands.moveTo(128, 126);
+    strands.cubicTo(138, 138, 148, 144, 158, 152);
     p.drawPath(strands);
     p.setPen(pen(QColor(255, 255, 255, 130), 1.6));
     QPainterPath shine;
-    shine.moveTo(142, 124);
-    shine.lineTo(156, 136);
+    shine.moveTo(140, 128);
+    shine.lineTo(152, 138);
     p.drawPath(shine);
+    p.restore();
 }
 
 void drawBow(QPainter &p, QPointF at, double angle, double size) {
@@ -497,43 +530,57 @@ void drawStarClip(QPainter &p, QPointF at, double r) {
 // Paints the character over `target`, whose pixels are `scale` times the
 // picture's.
 void paintCharacter(QImage &target, double scale, QPointF origin = {0, 0}) {
-    target.fill(kCyan);
     QPainter p(&target);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(scale, scale);
     p.translate(-origin);
-    QPainterPath clip;
-    clip.addPolygon(outline());
-    clip.closeSubpath();
-    p.setClipPath(clip);
-    // Each part clips on its own at times; keep the outline clip underneath.
-    p.save();
+    // Nothing reaches into the rim, whatever a part's pen does.
+    p.setClipPath(insideBy(kRim));
     drawBackHair(p);
-    p.setClipPath(clip);
     drawBody(p);
     drawSideTail(p);
-    drawBow(p, QPointF(126.5, 111.5), 42, 1.05);
+    drawBow(p, QPointF(123, 113), 42, 1.0);
+    // The head's inside, smaller; its lines keep their widths.
+    p.save();
+    p.setTransform(headTransform(), true);
+    const double line = g_line;
+    g_line = line / kHeadScale;
     drawFace(p);
     drawFrontHair(p);
     drawStarClip(p, QPointF(52, 36), 6.5);
+    g_line = line;
     p.restore();
 }
 
 QImage character() {
+    // Painted on nothing and scaled down, then every pixel is either the
+    // character or the backdrop: a pixel of her edge half mixed with cyan
+    // would show as a cyan fringe against the window's other colour, since
+    // the program keys out only (nearly) pure cyan.
     constexpr int kSuper = 4;
-    QImage big(180 * kSuper, 200 * kSuper, QImage::Format_RGB32);
+    QImage big(180 * kSuper, 200 * kSuper, QImage::Format_ARGB32_Premultiplied);
+    big.fill(Qt::transparent);
     g_line = 1.0;
     paintCharacter(big, kSuper);
-    return big.scaled(180, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGB888);
+    const QImage small = big.scaled(180, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_ARGB32);
+    QImage out(180, 200, QImage::Format_RGB888);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 180; ++x) {
+            const QRgb c = small.pixel(x, y);
+            out.setPixel(x, y,
+                         qAlpha(c) >= kEdgeCut ? qRgb(qRed(c), qGreen(c), qBlue(c)) : kCyan.rgb());
+        }
+    return out;
 }
 
 QImage programIcon() {
     // The face, cropped square from the crown to the chin.
     constexpr int kSuper = 8;
-    const QRectF crop(30, 9, 106, 106);
+    const QRectF crop(34, 14, 96, 96);
     QImage big(32 * kSuper, 32 * kSuper, QImage::Format_RGB32);
     g_line = 1.9;
+    big.fill(kCyan);
     paintCharacter(big, 32.0 * kSuper / crop.width(), crop.topLeft());
     g_line = 1.0;
     return big.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
@@ -763,7 +810,8 @@ void writeFile(const QString &path, const std::string &bytes) {
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-// Baseline JFIF, full-resolution chroma so the outline stays crisp.
+// Baseline JFIF, full-resolution chroma and a high quality, so the outline
+// stays crisp and the backdrop decodes close enough to cyan to be keyed out.
 void writeJpeg(const QString &path, const QImage &rgb) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -777,7 +825,7 @@ void writeJpeg(const QString &path, const QImage &rgb) {
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 94, TRUE);
+    jpeg_set_quality(&cinfo, 97, TRUE);
     for (int i = 0; i < 3; ++i) {
         cinfo.comp_info[i].h_samp_factor = 1;
         cinfo.comp_info[i].v_samp_factor = 1;

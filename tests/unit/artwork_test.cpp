@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QPolygonF>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -15,6 +17,11 @@ namespace {
 
 const QRgb kCyan = qRgb(0, 255, 255);
 const QRgb kOlive = qRgb(128, 128, 0);
+
+// The program shows the window's background through these.
+bool keyedOut(QRgb c) {
+    return qRed(c) < 48 && qGreen(c) > 208 && qBlue(c) > 208;
+}
 
 int distance(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
@@ -75,37 +82,75 @@ TEST(ArtworkPicture, EmbeddedPictureIsABaselineJfifOf180x200WithThreeComponents)
     EXPECT_EQ(jpeg[sof + 7], 3);                        // components
 }
 
-TEST(ArtworkPicture, DecodesTo24BitRgbAndTheCharacterFillsTheOutline) {
+TEST(ArtworkPicture, DecodesTo24BitRgbWithTheCharacterInsideAKeyedRim) {
     const QImage img = characterPicture(24);
     ASSERT_EQ(img.size(), QSize(180, 200));
     EXPECT_EQ(img.format(), QImage::Format_RGB888);
 
-    // Outside the outline (with a margin of two pixels) the picture is the
-    // window's cyan, give or take the compression's ringing; inside, above the
-    // status line, it is nearly all character.
+    // Distance of each pixel's centre from the outline's edges (not the
+    // picture's bottom, where the window goes on); negative outside.
     const QPolygonF shape = outline();
-    int inside = 0, insideCyan = 0, outsideNotCyan = 0;
-    for (int y = 0; y < 161; ++y)
+    auto edgeDistance = [&](QPointF c) {
+        double best = 1e9;
+        for (int i = 0; i + 1 < shape.size(); ++i) {
+            const QPointF a = shape[i], v = shape[i + 1] - a;
+            const double t =
+                std::clamp(QPointF::dotProduct(c - a, v) / QPointF::dotProduct(v, v), 0.0, 1.0);
+            const QPointF d = c - (a + v * t);
+            best = std::min(best, std::hypot(d.x(), d.y()));
+        }
+        return shape.containsPoint(c, Qt::WindingFill) ? best : -best;
+    };
+    int outsideNotCyan = 0, rim = 0, rimNotKeyed = 0, band = 0, bandKeyed = 0, inner = 0,
+        innerKeyed = 0;
+    for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 180; ++x) {
             const QRgb px = img.pixel(x, y);
-            const QPointF c(x + 0.5, y + 0.5);
-            bool near = false;
-            for (int dy = -2; dy <= 2 && !near; ++dy)
-                for (int dx = -2; dx <= 2 && !near; ++dx)
-                    near = shape.containsPoint(c + QPointF(dx, dy), Qt::WindingFill);
-            if (!near && distance(px, kCyan) > 48) ++outsideNotCyan;
-            if (shape.containsPoint(c, Qt::WindingFill)) {
-                ++inside;
-                insideCyan += distance(px, kCyan) < 60;
+            const double d = edgeDistance(QPointF(x + 0.5, y + 0.5));
+            if (d < -2 && distance(px, kCyan) > 48) ++outsideNotCyan;
+            if (d > 0 && d <= 3.5) { // the frame's pixel and three more
+                ++rim;
+                rimNotKeyed += !keyedOut(px);
+            }
+            if (y < 121 && d >= 8 && d <= 10) { // just inside the rim, round the head
+                ++band;
+                bandKeyed += keyedOut(px);
+            }
+            if (y < 144 && d > 10) {
+                ++inner;
+                innerKeyed += keyedOut(px);
             }
         }
     EXPECT_EQ(outsideNotCyan, 0);
-    EXPECT_LT(insideCyan, inside / 50) << insideCyan << " of " << inside;
-    // Points on both sides of the outline's edges.
+    // The rim goes all round, keyed out whole, so the window's background
+    // shows between its frame and the character.
+    EXPECT_GT(rim, 1400);
+    EXPECT_EQ(rimNotKeyed, 0) << rim;
+    // Past the rim there is character, not more backdrop ...
+    EXPECT_LT(bandKeyed, band / 20) << bandKeyed << " of " << band;
+    // ... and she fills the inside, but for a little backdrop beside her neck.
+    EXPECT_LT(innerKeyed, inner / 10) << innerKeyed << " of " << inner;
+    // That backdrop is wide enough to see a long press by: a patch of 7 x 7
+    // keyed pixels clear of the frame.
+    bool patch = false;
+    for (int y = 3; y + 3 < 144 && !patch; ++y)
+        for (int x = 3; x + 3 < 180 && !patch; ++x) {
+            patch = true;
+            for (int dy = -3; dy <= 3 && patch; ++dy)
+                for (int dx = -3; dx <= 3 && patch; ++dx)
+                    patch = keyedOut(img.pixel(x + dx, y + dy)) &&
+                            edgeDistance(QPointF(x + dx + 0.5, y + dy + 0.5)) > 1.5;
+        }
+    EXPECT_TRUE(patch);
+    // Points on both sides of the outline's edges, in the rim and in her.
     EXPECT_LT(distance(img.pixel(90, 4), kCyan), 24);
     EXPECT_LT(distance(img.pixel(150, 100), kCyan), 24);
     EXPECT_LT(distance(img.pixel(5, 140), kCyan), 24);
+    EXPECT_TRUE(keyedOut(img.pixel(80, 11)));   // under the crown
+    EXPECT_TRUE(keyedOut(img.pixel(29, 80)));   // beside the hair
+    EXPECT_TRUE(keyedOut(img.pixel(176, 170))); // along the window's right side
     EXPECT_GT(distance(img.pixel(90, 20), kCyan), 200);
+    EXPECT_GT(distance(img.pixel(40, 80), kCyan), 200);
 }
 
 TEST(ArtworkPicture, ScreensOf8BitsOrFewerGetColourMappedOutput) {
