@@ -20,10 +20,15 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName("pinply");
     TForm1 form(args);
     // A close request from the session (signals, the session manager) takes
-    // the same road as the window manager's.
-    plat::onSessionEnd([&form] { form.close(); });
+    // the same road as the window manager's; once the window has closed, the
+    // program ends even if a message box is still open.
+    plat::onSessionEnd([&form] {
+        if (form.close()) QCoreApplication::exit(0);
+    });
     form.show();
-    app.exec();
+    // Showing can wait in a message box (a first file that does not open),
+    // and the session may end the program there.
+    if (form.isVisible()) app.exec();
     marker.release();
     return 0;
 }
