@@ -8,6 +8,8 @@
 // Usage: draw_art <output folder>
 // The character is painted at four times its size and scaled down; the small
 // pictures are pixel maps, one character per pixel.
+#include "window/outline.h"
+
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
@@ -59,26 +61,7 @@ QPen pen(const QColor &c, double w) {
     return p;
 }
 
-// The window's outline over the picture's rectangle, in picture pixels.
-QPolygonF outline() {
-    return QPolygonF({{0, 200},
-                      {0, 161},
-                      {10, 157},
-                      {49, 121},
-                      {29, 107},
-                      {25, 61},
-                      {31, 57},
-                      {44, 30},
-                      {66, 8},
-                      {91, 8},
-                      {103, 15},
-                      {118, 32},
-                      {134, 70},
-                      {138, 102},
-                      {133, 112},
-                      {180, 154},
-                      {180, 200}});
-}
+QPolygonF outline() { return pictureOutline(); }
 
 // The backdrop shows as a rim this wide between the window's edge and the
 // character's own outline, so the window's background colour (and its thin

@@ -1,18 +1,11 @@
 // The character's outline: the window's shape and its thin black frame.
 #include "app/mein.h"
+#include "window/outline.h"
 
 #include <QPainter>
 
-namespace {
-constexpr std::array<QPoint, 20> kOutline = {{
-    {0, 441},   {0, 161},   {10, 157},  {49, 121},  {29, 107},  {25, 61},  {31, 57},
-    {44, 30},   {66, 8},    {91, 8},    {103, 15},  {118, 32},  {134, 70}, {138, 102},
-    {133, 112}, {180, 154}, {180, 200}, {354, 200}, {354, 441}, {0, 441},
-}};
-} // namespace
-
 void TForm1::makeRgn() {
-    rgnPoints = kOutline;
+    rgnPoints = kWindowOutline;
     QPolygon polygon;
     for (const QPoint &p : rgnPoints)
         polygon << p;

@@ -1,5 +1,6 @@
 // The built-in pictures and the JPEG decoder of the character picture.
 #include "app/artwork.h"
+#include "window/outline.h"
 
 #include <QFile>
 #include <QPolygonF>
@@ -28,26 +29,7 @@ int distance(QRgb a, QRgb b) {
            std::abs(qBlue(a) - qBlue(b));
 }
 
-// The window's outline over the picture's rectangle.
-QPolygonF outline() {
-    return QPolygonF({{0, 200},
-                      {0, 161},
-                      {10, 157},
-                      {49, 121},
-                      {29, 107},
-                      {25, 61},
-                      {31, 57},
-                      {44, 30},
-                      {66, 8},
-                      {91, 8},
-                      {103, 15},
-                      {118, 32},
-                      {134, 70},
-                      {138, 102},
-                      {133, 112},
-                      {180, 154},
-                      {180, 200}});
-}
+QPolygonF outline() { return pictureOutline(); }
 
 std::vector<uint8_t> embeddedJpeg() {
     (void)prevArrowStrip(); // registers the built-in resources
