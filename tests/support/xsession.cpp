@@ -23,7 +23,9 @@ Display *display() {
     return dpy;
 }
 
-void sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+void sleepMs(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
 
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -41,7 +43,9 @@ Sandbox::Sandbox(const std::string &exeName) {
     std::filesystem::copy_file(qEnvironmentVariable("PINPLY_EXE").toStdString(), exe);
 }
 
-Sandbox::~Sandbox() { std::filesystem::remove_all(dir); }
+Sandbox::~Sandbox() {
+    std::filesystem::remove_all(dir);
+}
 
 std::string Sandbox::ini() const {
     const auto dot = exe.rfind('.');
@@ -49,7 +53,9 @@ std::string Sandbox::ini() const {
     return (dot != std::string::npos && dot > slash ? exe.substr(0, dot) : exe) + ".ini";
 }
 
-void Sandbox::writeIni(const std::string &text) const { std::ofstream(ini()) << text; }
+void Sandbox::writeIni(const std::string &text) const {
+    std::ofstream(ini()) << text;
+}
 
 std::string Sandbox::readIni() const {
     std::ifstream in(ini());
@@ -103,8 +109,8 @@ std::string windowName(Window w) {
     unsigned char *data = nullptr;
     std::string name;
     if (XGetWindowProperty(display(), w, XInternAtom(display(), "_NET_WM_NAME", False), 0, 256,
-                           False, XInternAtom(display(), "UTF8_STRING", False), &type, &format,
-                           &n, &after, &data) == Success &&
+                           False, XInternAtom(display(), "UTF8_STRING", False), &type, &format, &n,
+                           &after, &data) == Success &&
         data)
         name.assign(reinterpret_cast<char *>(data), n);
     if (data) XFree(data);
@@ -126,10 +132,12 @@ Player::~Player() {
 
 Window Player::waitForWindow(int timeoutMs) {
     const auto pid = static_cast<unsigned long>(proc_.processId());
-    waitUntil([&] {
-        window_ = findMapped(DefaultRootWindow(display()), pid);
-        return window_ != 0;
-    }, timeoutMs);
+    waitUntil(
+        [&] {
+            window_ = findMapped(DefaultRootWindow(display()), pid);
+            return window_ != 0;
+        },
+        timeoutMs);
     if (window_) sleepMs(150); // let the first paint land
     return window_;
 }
@@ -151,12 +159,13 @@ Geometry geometry(Window w) {
 }
 
 Window activeWindow() {
-    return static_cast<Window>(cardinalProperty(DefaultRootWindow(display()), "_NET_ACTIVE_WINDOW"));
+    return static_cast<Window>(
+        cardinalProperty(DefaultRootWindow(display()), "_NET_ACTIVE_WINDOW"));
 }
 
 uint32_t pixelAt(int rootX, int rootY) {
-    XImage *img = XGetImage(display(), DefaultRootWindow(display()), rootX, rootY, 1, 1, AllPlanes,
-                            ZPixmap);
+    XImage *img =
+        XGetImage(display(), DefaultRootWindow(display()), rootX, rootY, 1, 1, AllPlanes, ZPixmap);
     if (!img) return 0xFFFFFFFF;
     const uint32_t p = static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF;
     XDestroyImage(img);
@@ -181,10 +190,12 @@ TestWindow::TestWindow(int x, int y, int w, int h, uint32_t rgb, bool overrideRe
     XSetWMNormalHints(dpy, win_, &hints);
     XMapWindow(dpy, win_);
     XSync(dpy, False);
-    waitUntil([&] {
-        XWindowAttributes wa;
-        return XGetWindowAttributes(dpy, win_, &wa) && wa.map_state == IsViewable;
-    }, 3000);
+    waitUntil(
+        [&] {
+            XWindowAttributes wa;
+            return XGetWindowAttributes(dpy, win_, &wa) && wa.map_state == IsViewable;
+        },
+        3000);
     sleepMs(100);
 }
 
@@ -195,8 +206,18 @@ TestWindow::~TestWindow() {
 
 int TestWindow::buttonPresses() {
     XEvent ev;
-    while (XCheckWindowEvent(display(), win_, ButtonPressMask, &ev)) ++presses_;
+    while (XCheckWindowEvent(display(), win_, ButtonPressMask, &ev))
+        ++presses_;
     return presses_;
+}
+
+bool activate(Window w, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        xdo({"windowactivate", QString::number(w)});
+        if (waitUntil([&] { return activeWindow() == w; }, 400)) return true;
+    }
+    return activeWindow() == w;
 }
 
 void xdo(const QStringList &args) {

@@ -46,7 +46,7 @@ struct Geometry {
 };
 Geometry geometry(Window w); // client area in root coordinates
 std::string windowName(Window w);
-Window activeWindow(); // _NET_ACTIVE_WINDOW
+Window activeWindow();                  // _NET_ACTIVE_WINDOW
 uint32_t pixelAt(int rootX, int rootY); // 0xRRGGBB from the screen
 // Polls until `pred` holds or the time is up; processes no events of ours.
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 5000);
@@ -65,6 +65,10 @@ class TestWindow {
     Window win_ = 0;
     int presses_ = 0;
 };
+
+// Makes the window the active one, asking the window manager again until it
+// is (a window that has just been mapped may not be managed yet).
+bool activate(Window w, int timeoutMs = 5000);
 
 // Runs xdotool with these arguments and waits for it.
 void xdo(const QStringList &args);

@@ -357,12 +357,9 @@ TEST(GesturesX11, ShortClickStopsLongPressPlaysAndTheForegroundGoesBack) {
     // The user works in another window for a moment, then comes back to the
     // player.
     TestWindow other(700, 500, 200, 150, 0x336699, false, "the other window");
-    xdo({"windowactivate", QString::number(other.id())});
-    ASSERT_TRUE(waitUntil([&] { return activeWindow() == other.id(); }, 3000));
+    ASSERT_TRUE(activate(other.id()));
     sleepMs(300); // the player's foreground watch looks every 100 ms
-    xdo({"windowactivate", QString::number(s.window)});
-    ASSERT_TRUE(waitUntil([&] { return activeWindow() == s.window; }, 3000))
-        << "the player did not become the active window";
+    ASSERT_TRUE(activate(s.window)) << "the player did not become the active window";
 
     // Short click on the character's face: playback stops, and the other
     // window is the active one again.
