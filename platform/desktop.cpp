@@ -15,25 +15,30 @@ Display *display() {
     return x11 ? x11->display() : nullptr;
 }
 
-// A window-valued property of the root window; 0 when absent.
-Window rootWindowProperty(Display *dpy, const char *name) {
+// A window-valued property of the root window: false when the root has no
+// such property; `value` may be 0 (None) when it has.
+bool rootWindowProperty(Display *dpy, const char *name, Window &value) {
+    value = 0;
     const Atom atom = XInternAtom(dpy, name, True);
-    if (atom == None) return 0;
+    if (atom == None) return false;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    Window result = 0;
+    bool present = false;
     if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), atom, 0, 1, False, XA_WINDOW, &type,
                            &format, &count, &after, &data) == Success &&
-        type == XA_WINDOW && format == 32 && count == 1 && data)
-        result = *reinterpret_cast<Window *>(data);
+        type == XA_WINDOW && format == 32 && count == 1 && data) {
+        value = *reinterpret_cast<Window *>(data);
+        present = true;
+    }
     if (data) XFree(data);
-    return result;
+    return present;
 }
 
 bool windowManagerRuns(Display *dpy) {
-    return rootWindowProperty(dpy, "_NET_SUPPORTING_WM_CHECK") != 0;
+    Window check = 0;
+    return rootWindowProperty(dpy, "_NET_SUPPORTING_WM_CHECK", check) && check != 0;
 }
 
 } // namespace
@@ -45,7 +50,10 @@ uintptr_t windowId(QWidget *window) {
 uintptr_t foregroundWindow() {
     Display *dpy = display();
     if (!dpy) return 0;
-    if (windowManagerRuns(dpy)) return rootWindowProperty(dpy, "_NET_ACTIVE_WINDOW");
+    // Asked ten times a second: one question to the server where a window
+    // manager names the active window.
+    Window active = 0;
+    if (rootWindowProperty(dpy, "_NET_ACTIVE_WINDOW", active)) return active;
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(dpy, &focus, &revert);
