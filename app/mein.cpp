@@ -173,6 +173,11 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
     Timer3->SetInterval(100);
 
     buildMenu();
+
+    placeCheck_.setSingleShot(true);
+    connect(&placeCheck_, &QTimer::timeout, this, [this] {
+        if (!rightDragging) takeServerPlace();
+    });
 }
 
 TForm1::~TForm1() {
@@ -204,10 +209,18 @@ void TForm1::SetColor(uint32_t bgr) {
     update();
 }
 
-void TForm1::SetWidth(int w) { resize(w, height()); }
-void TForm1::SetHeight(int h) { resize(width(), h); }
-void TForm1::SetTop(int y) { move(x(), y); }
-void TForm1::SetLeft(int x) { move(x, y()); }
+void TForm1::SetWidth(int w) {
+    resize(w, height());
+}
+void TForm1::SetHeight(int h) {
+    resize(width(), h);
+}
+void TForm1::SetTop(int y) {
+    move(x(), y);
+}
+void TForm1::SetLeft(int x) {
+    move(x, y());
+}
 
 void TForm1::FormShow() {
     setAcceptDrops(true);
@@ -294,15 +307,7 @@ void TForm1::followServerPlace(bool spontaneous) {
     // place, as long as the toolkit agrees with it about the size. Never
     // during a drag of ours, whose own moves may still be on their way.
     if (!spontaneous || rightDragging) return;
-    if (!placeCheck_) {
-        placeCheck_ = new TTimer(this);
-        placeCheck_->OnTimer = [this] {
-            placeCheck_->SetInterval(0);
-            if (!rightDragging) takeServerPlace();
-        };
-    }
-    placeCheck_->SetInterval(0); // afresh: 250 ms after the last change
-    placeCheck_->SetInterval(250);
+    placeCheck_.start(250); // afresh: 250 ms after the last change
 }
 
 void TForm1::takeServerPlace() {

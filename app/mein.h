@@ -177,7 +177,7 @@ class TForm1 : public QWidget {
     void followServerPlace(bool spontaneous);
     void takeServerPlace();
     std::vector<std::string> args_;
-    TTimer *placeCheck_ = nullptr;
+    QTimer placeCheck_; // re-reads the place once outside changes settle
     uint32_t color_ = 0;
     bool shown_ = false;
 };
