@@ -211,10 +211,16 @@ int TestWindow::buttonPresses() {
     return presses_;
 }
 
-bool activate(Window w, int timeoutMs) {
+bool activate(Window w, int timeoutMs, const QPoint *clickAt) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        xdo({"windowactivate", QString::number(w)});
+    for (int attempt = 0; std::chrono::steady_clock::now() < end; ++attempt) {
+        if (clickAt && attempt % 2 == 1) {
+            xdo({"mousemove", QString::number(clickAt->x()), QString::number(clickAt->y())});
+            sleepMs(50);
+            xdo({"click", "1"});
+        } else {
+            xdo({"windowactivate", QString::number(w)});
+        }
         if (waitUntil([&] { return activeWindow() == w; }, 400)) return true;
     }
     return activeWindow() == w;

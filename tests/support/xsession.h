@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests that drive the real program on an X display: start it,
 // find its window, read pixels, press keys and buttons (through xdotool).
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -67,8 +68,10 @@ class TestWindow {
 };
 
 // Makes the window the active one, asking the window manager again until it
-// is (a window that has just been mapped may not be managed yet).
-bool activate(Window w, int timeoutMs = 5000);
+// is (a window that has just been mapped may not be managed yet). Where a
+// click is harmless, `clickAt` (root coordinates) is clicked as a user would
+// when asking is not enough.
+bool activate(Window w, int timeoutMs = 5000, const QPoint *clickAt = nullptr);
 
 // Runs xdotool with these arguments and waits for it.
 void xdo(const QStringList &args);

@@ -357,7 +357,9 @@ TEST(GesturesX11, ShortClickStopsLongPressPlaysAndTheForegroundGoesBack) {
     // The user works in another window for a moment, then comes back to the
     // player.
     TestWindow other(700, 500, 200, 150, 0x336699, false, "the other window");
-    ASSERT_TRUE(activate(other.id()));
+    const QPoint otherCentre(800, 575);
+    ASSERT_TRUE(activate(other.id(), 5000, &otherCentre))
+        << "active: " << activeWindow() << ", other: " << other.id() << ", player: " << s.window;
     sleepMs(300); // the player's foreground watch looks every 100 ms
     ASSERT_TRUE(activate(s.window)) << "the player did not become the active window";
 
