@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "platform/guard.h"
+
 #include <QMessageBox>
 #include <exception>
 
@@ -38,15 +40,36 @@ void showStandardError(const std::string &what) {
 
 } // namespace ui
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+namespace ui {
+
+void showStandardError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        showStandardError(e.what());
+    } catch (...) {
+        showStandardError("原因不明のエラー");
+    }
+}
+
+} // namespace ui
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
+    // Every guarded handler hands what it caught to the standard error display.
+    plat::setExceptionSink([](std::exception_ptr error) { ui::showStandardError(error); });
+}
+
+TApplication::~TApplication() {
+    plat::setExceptionSink(nullptr);
+}
 
 bool TApplication::notify(QObject *receiver, QEvent *event) {
+    // The last net: the handlers are guarded where Qt calls them, so nothing
+    // should arrive here.
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
-        ui::showStandardError(e.what());
     } catch (...) {
-        ui::showStandardError("原因不明のエラー");
+        ui::showStandardError(std::current_exception());
     }
     return false;
 }

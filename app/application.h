@@ -2,6 +2,7 @@
 // The application object: message loop, title, and the one place where an
 // exception that leaves a handler is shown to the user.
 #include <QApplication>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,9 @@ std::string standardErrorText(const std::string &what);
 // The standard error display: the text, the application title as caption,
 // the error icon and an OK button.
 void showStandardError(const std::string &what);
+// The same for an exception: its message, or "原因不明のエラー" for one
+// without a message.
+void showStandardError(std::exception_ptr error);
 
 inline constexpr const char *kAppTitle = "ぴのりちゃんPlayer";
 
@@ -31,5 +35,6 @@ inline constexpr const char *kAppTitle = "ぴのりちゃんPlayer";
 class TApplication : public QApplication {
   public:
     TApplication(int &argc, char **argv);
+    ~TApplication() override;
     bool notify(QObject *receiver, QEvent *event) override;
 };

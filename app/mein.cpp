@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/artwork.h"
 #include "platform/desktop.h"
+#include "platform/guard.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -11,8 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QWindow>
 
 TForm1 *Form1 = nullptr;
@@ -23,65 +22,6 @@ QColor fromBgr(uint32_t bgr) {
                   static_cast<int>((bgr >> 16) & 0xFF));
 }
 } // namespace
-
-// --- TImage -----------------------------------------------------------------
-
-TImage::TImage(QWidget *parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents); // presses reach the window
-    setEnabled(false);
-}
-
-void TImage::setPicture(const QImage &image) {
-    // The picture's cyan backdrop is keyed out, so that the window's own
-    // background colour shows around the character (and signals a long press).
-    picture_ = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < picture_.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(picture_.scanLine(y));
-        for (int x = 0; x < picture_.width(); ++x)
-            if (qRed(line[x]) < 48 && qGreen(line[x]) > 208 && qBlue(line[x]) > 208)
-                line[x] = qRgba(0, 0, 0, 0);
-    }
-    resize(image.size()); // sizes itself to its picture
-    update();
-}
-
-void TImage::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.drawImage(0, 0, picture_);
-}
-
-// --- TBitBtn ----------------------------------------------------------------
-
-TBitBtn::TBitBtn(QWidget *parent, Layout layout) : QPushButton(parent), layout_(layout) {}
-
-void TBitBtn::setGlyph(const QImage &strip) {
-    // Two 16 x 16 images side by side: normal, then disabled. The colour of
-    // the bottom-left pixel is transparent.
-    QImage argb = strip.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = argb.pixel(0, argb.height() - 1);
-    for (int y = 0; y < argb.height(); ++y)
-        for (int x = 0; x < argb.width(); ++x)
-            if (argb.pixel(x, y) == key) argb.setPixel(x, y, qRgba(0, 0, 0, 0));
-    const int half = argb.width() / 2;
-    normal_ = argb.copy(0, 0, half, argb.height());
-    disabled_ = argb.copy(half, 0, half, argb.height());
-    update();
-}
-
-void TBitBtn::paintEvent(QPaintEvent *) {
-    QStylePainter p(this);
-    QStyleOptionButton opt;
-    initStyleOption(&opt);
-    opt.text.clear();
-    opt.icon = QIcon();
-    p.drawControl(QStyle::CE_PushButtonBevel, opt);
-    const QImage &glyph = isEnabled() ? normal_ : disabled_;
-    if (glyph.isNull()) return;
-    const int shift = isDown() ? 1 : 0;
-    const int top = (height() - glyph.height()) / 2 + shift;
-    const int left = layout_ == blGlyphLeft ? shift : width() - glyph.width() + shift;
-    p.drawImage(left, top, glyph);
-}
 
 // --- TForm1 -----------------------------------------------------------------
 
@@ -121,14 +61,14 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
     BitBtn1->setGeometry(119, 144, 24, 17);
     BitBtn1->setToolTip("前のファイルへ");
     BitBtn1->setGlyph(prevArrowStrip());
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, plat::guard([this] { BitBtn1Click(); }));
 
     BitBtn2 = new TBitBtn(this, TBitBtn::blGlyphRight);
     BitBtn2->setObjectName("BitBtn2");
     BitBtn2->setGeometry(143, 144, 24, 17);
     BitBtn2->setToolTip("次のファイルへ");
     BitBtn2->setGlyph(nextArrowStrip());
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, plat::guard([this] { BitBtn2Click(); }));
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
@@ -175,9 +115,9 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
     buildMenu();
 
     placeCheck_.setSingleShot(true);
-    connect(&placeCheck_, &QTimer::timeout, this, [this] {
+    connect(&placeCheck_, &QTimer::timeout, this, plat::guard([this] {
         if (!rightDragging) takeServerPlace();
-    });
+    }));
 }
 
 TForm1::~TForm1() {
@@ -246,23 +186,11 @@ void TForm1::FormShow() {
         pal.setColor(QPalette::Window, fromBgr(kPanelColour));
         Panel1->setPalette(pal);
     }
-    fileCount = 0;
-    fileIndex = 0;
+    playlist.fileCount = 0;
+    playlist.fileIndex = 0;
     makeRgn();
     setMask(windowRegion);
     takeCommandLine();
-}
-
-void TForm1::takeCommandLine() {
-    if (args_.empty()) return;
-    playlistReset();
-    for (const std::string &arg : args_) {
-        if (myIsFolder(arg))
-            fordaKensaku(arg);
-        else if (chkKakucyoOk(arg))
-            playlistAppend(arg);
-    }
-    playlistStart();
 }
 
 void TForm1::FormCloseQuery(bool &canClose) {
@@ -279,7 +207,7 @@ void TForm1::FormCloseQuery(bool &canClose) {
 void TForm1::showEvent(QShowEvent *) {
     if (shown_) return;
     shown_ = true;
-    FormShow();
+    plat::guarded([this] { FormShow(); });
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
@@ -287,8 +215,7 @@ void TForm1::closeEvent(QCloseEvent *event) {
     // the window open.
     event->ignore();
     bool canClose = true;
-    FormCloseQuery(canClose);
-    if (canClose) event->accept();
+    if (plat::guarded([&] { FormCloseQuery(canClose); }) && canClose) event->accept();
 }
 
 void TForm1::moveEvent(QMoveEvent *event) {
@@ -319,16 +246,18 @@ void TForm1::takeServerPlace() {
 void TForm1::paintEvent(QPaintEvent *) {
     QPainter canvas(this);
     canvas.fillRect(rect(), fromBgr(color_));
-    FormPaint(canvas);
+    plat::guarded([&] { FormPaint(canvas); });
 }
 
 // Mouse messages on the window's own surface. None of them is passed on, so
 // they make no other mouse event and no default menu.
 void TForm1::mousePressEvent(QMouseEvent *e) {
-    if (e->button() == Qt::RightButton)
-        WMRButtonDown();
-    else if (e->button() == Qt::LeftButton)
-        WMLButtonDown();
+    plat::guarded([&] {
+        if (e->button() == Qt::RightButton)
+            WMRButtonDown();
+        else if (e->button() == Qt::LeftButton)
+            WMLButtonDown();
+    });
 }
 
 void TForm1::mouseDoubleClickEvent(QMouseEvent *) {
@@ -338,16 +267,18 @@ void TForm1::mouseDoubleClickEvent(QMouseEvent *) {
 void TForm1::mouseMoveEvent(QMouseEvent *e) {
     const bool rightAlone = e->buttons() == Qt::RightButton &&
                             !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
-    WMMouseMove(rightAlone);
+    plat::guarded([&] { WMMouseMove(rightAlone); });
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent *e) {
-    if (e->button() == Qt::RightButton) {
-        WMRButtonUp();
-    } else if (e->button() == Qt::LeftButton) {
-        // The left button is not captured: a release away from the window's
-        // outline belongs to whatever lies there.
-        if (!mask().contains(e->position().toPoint()) && !mask().isEmpty()) return;
-        WMLButtonUp();
-    }
+    plat::guarded([&] {
+        if (e->button() == Qt::RightButton) {
+            WMRButtonUp();
+        } else if (e->button() == Qt::LeftButton) {
+            // The left button is not captured: a release away from the
+            // window's outline belongs to whatever lies there.
+            if (!mask().contains(e->position().toPoint()) && !mask().isEmpty()) return;
+            WMLButtonUp();
+        }
+    });
 }

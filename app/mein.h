@@ -1,13 +1,15 @@
 #pragma once
 // The main window: the character, its control strip and the display panel,
 // with the state its handlers share.
+#include "app/controls.h"
 #include "app/timer.h"
 #include "playback/mplayer.h"
+#include "playback/playlist.h"
 
 #include <QImage>
 #include <QPolygon>
-#include <QPushButton>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <string>
@@ -19,44 +21,12 @@ class QScrollBar;
 class QAction;
 class TSettings;
 
-// The character picture: drawn on the window's surface, beneath every other
-// control, and takes no mouse input.
-class TImage : public QWidget {
-  public:
-    explicit TImage(QWidget *parent);
-    void setPicture(const QImage &image);
-    const QImage &picture() const { return picture_; }
-
-  protected:
-    void paintEvent(QPaintEvent *) override;
-
-  private:
-    QImage picture_;
-};
-
-// A push button with a two-image strip (normal, disabled), its picture set
-// against the left or the right edge.
-class TBitBtn : public QPushButton {
-  public:
-    enum Layout { blGlyphLeft, blGlyphRight };
-    TBitBtn(QWidget *parent, Layout layout);
-    void setGlyph(const QImage &strip);
-
-  protected:
-    void paintEvent(QPaintEvent *) override;
-
-  private:
-    Layout layout_;
-    QImage normal_, disabled_;
-};
-
 class TForm1 : public QWidget {
     Q_OBJECT
   public:
-    // `backend` is the media back end of MediaPlayer1 (the real one unless a
-    // test hands in another).
-    explicit TForm1(const std::vector<std::string> &args,
-                    std::shared_ptr<media::Backend> backend = media::defaultBackend());
+    // `args`: the command line's paths; `backend`: the media back end that
+    // MediaPlayer1 plays through.
+    TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Backend> backend);
     ~TForm1() override;
 
     // Controls.
@@ -67,7 +37,6 @@ class TForm1 : public QWidget {
     TBitBtn *BitBtn1 = nullptr;
     TBitBtn *BitBtn2 = nullptr;
     QWidget *Panel1 = nullptr;
-    std::vector<std::string> memoFilmei; // the playlist, one path per entry
 
     // Timers.
     TTimer *Timer1 = nullptr;
@@ -92,9 +61,8 @@ class TForm1 : public QWidget {
     int32_t holdTicks = 0;
     int32_t flashTicks = 0;
     int32_t repeatOn = 0;
-    int32_t fileCount = 0;
-    int32_t fileIndex = 0;
-    std::string currentFile;
+    // memoFilmei, fileCount, fileIndex and currentFile.
+    TPlaylist playlist;
     std::string openedFile;
     bool openFailed = false;
     QRegion windowRegion;
@@ -118,9 +86,6 @@ class TForm1 : public QWidget {
     void writeSettings(TSettings &settings);
 
     // Playlist.
-    void playlistReset();
-    void playlistAppend(const std::string &path);
-    void playlistStart();
     void tugie();
     void modoru();
     void BitBtn1Click();

@@ -2,6 +2,8 @@
 // A timer whose interval is its switch: 0 stops it, a different non-zero
 // interval starts it afresh with that period, and the interval it already has
 // changes nothing (a running timer keeps its phase).
+#include "platform/guard.h"
+
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -11,9 +13,9 @@ class TTimer : public QObject {
   public:
     explicit TTimer(QObject *parent = nullptr) : QObject(parent) {
         timer_.setTimerType(Qt::PreciseTimer);
-        connect(&timer_, &QTimer::timeout, this, [this] {
+        connect(&timer_, &QTimer::timeout, this, plat::guard([this] {
             if (OnTimer) OnTimer();
-        });
+        }));
     }
     int Interval() const { return interval_; }
     void SetInterval(int ms) {

@@ -11,9 +11,7 @@ target_compile_definitions(startup_bench PRIVATE PINPLY_EXE="$<TARGET_FILE:pinpl
     BARE_WINDOW_EXE="$<TARGET_FILE:bare_window>")
 add_dependencies(startup_bench pinply bare_window)
 
-add_executable(player_bench ${CMAKE_CURRENT_LIST_DIR}/player_bench.cpp
-    ${CMAKE_SOURCE_DIR}/playback/gst_backend.cpp)
-target_include_directories(player_bench PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(player_bench PRIVATE PkgConfig::GST X11::X11)
+add_executable(player_bench ${CMAKE_CURRENT_LIST_DIR}/player_bench.cpp)
+target_link_libraries(player_bench PRIVATE pinply_playback)
 target_compile_definitions(player_bench PRIVATE PINPLY_EXE="$<TARGET_FILE:pinply>")
 add_dependencies(player_bench pinply)

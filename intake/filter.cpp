@@ -1,8 +1,4 @@
-// Which paths are media files, and which are folders.
 #include "intake/filter.h"
-#include "app/mein.h"
-#include "platform/codepage.h"
-#include "platform/filesystem.h"
 
 #include <algorithm>
 
@@ -13,10 +9,13 @@ bool isMediaExtension(std::string_view path, std::string_view separators,
            kMediaExtensions.end();
 }
 
-bool TForm1::chkKakucyoOk(const std::string &path) const {
-    return isMediaExtension(path, plat::kPathSeparators, plat::systemCodePage());
-}
-
-bool TForm1::myIsFolder(const std::string &path) const {
-    return plat::isExistingFolder(path);
+std::string mediaFilePatterns() {
+    std::string patterns;
+    for (std::string_view ext : kMediaExtensions) {
+        if (!patterns.empty()) patterns += ';';
+        patterns += '*';
+        for (char c : ext)
+            patterns += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    return patterns;
 }

@@ -6,6 +6,7 @@
 // which the program installs at start.
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace plat {
@@ -31,10 +32,16 @@ template <class F> bool guarded(F &&handler) noexcept {
     }
 }
 
-// A guarded callable for connect() and queued calls.
+// A guarded callable for connect() and queued calls. The handler takes the
+// signal's arguments, or none of them.
 template <class F> auto guard(F handler) {
     return [handler = std::move(handler)](auto &&...args) mutable {
-        guarded([&] { handler(std::forward<decltype(args)>(args)...); });
+        guarded([&] {
+            if constexpr (std::is_invocable_v<F &, decltype(args)...>)
+                handler(std::forward<decltype(args)>(args)...);
+            else
+                handler();
+        });
     };
 }
 

@@ -644,13 +644,4 @@ uint32_t GstBackend::open(const std::string &path, std::unique_ptr<Device> &devi
     return 0;
 }
 
-std::string GstBackend::errorText(uint32_t code) const {
-    return errorTextOf(code);
-}
-
-std::shared_ptr<Backend> defaultBackend() {
-    static std::shared_ptr<Backend> backend = std::make_shared<GstBackend>();
-    return backend;
-}
-
 } // namespace media

@@ -19,7 +19,6 @@ class GstBackend : public Backend {
     GstBackend &operator=(const GstBackend &) = delete;
 
     uint32_t open(const std::string &path, std::unique_ptr<Device> &device) override;
-    std::string errorText(uint32_t code) const override;
     // An X window id: video of the next open goes to a child window of it
     // (ximagesink); 0 means no display, and video goes to a fake sink.
     void setVideoHost(uintptr_t window) override { videoHost_ = window; }

@@ -89,16 +89,13 @@ class Backend {
     virtual ~Backend() = default;
     // Synchronous: on success the device is ready to play and to answer.
     virtual uint32_t open(const std::string &path, std::unique_ptr<Device> &device) = 0;
-    // The text for a code; empty when the back end has none.
-    virtual std::string errorText(uint32_t code) const = 0;
+    // The text for a code; empty for a code that is not one of ours.
+    std::string errorText(uint32_t code) const { return errorTextOf(code); }
     // The native window the next open prepares its video for (0: none). A
     // back end that must know its video window before it prepares a medium
     // takes it from here; the device draws there only once its setWindow is
     // given that window.
     virtual void setVideoHost(uintptr_t window) { (void)window; }
 };
-
-// The back end the program uses (GStreamer).
-std::shared_ptr<Backend> defaultBackend();
 
 } // namespace media

@@ -1,5 +1,8 @@
 #include "playback/mplayer.h"
 
+#include "platform/guard.h"
+#include "platform/image.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -29,14 +32,7 @@ QImage loadGlyph(const char *prefix, int button) {
     QImage img(QStringLiteral(":/glyphs/%1_%2.bmp")
                    .arg(QLatin1String(prefix), QLatin1String(kButtonNames[button])));
     if (img.isNull()) return img;
-    img = img.convertToFormat(QImage::Format_ARGB32);
-    const QRgb olive = qRgb(128, 128, 0);
-    for (int y = 0; y < img.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if ((line[x] | 0xFF000000u) == olive) line[x] = 0;
-    }
-    return img;
+    return plat::keyedOut(img, qRgb(128, 128, 0));
 }
 
 struct Glyphs {
@@ -387,26 +383,19 @@ void TMediaPlayer::mouseMoveEvent(QMouseEvent *e) {
 void TMediaPlayer::mouseReleaseEvent(QMouseEvent *e) {
     if (e->button() != Qt::LeftButton) return;
     releaseMouse();
-    // The press ends here, also when the click's action throws.
-    struct EndPress {
-        TMediaPlayer *self;
-        ~EndPress() {
-            self->mouseDown_ = false;
-            self->pressed_ = false;
-            self->update();
-        }
-    } endPress{this};
-    if (mouseDown_ && pressed_) {
-        pressed_ = false;
-        update();
-        click(pressedButton_);
-    }
+    // The press ends here, before the click's action runs: an action that
+    // fails shows its message with the button already up.
+    const bool clicked = mouseDown_ && pressed_;
+    mouseDown_ = false;
+    pressed_ = false;
+    update();
+    if (clicked) plat::guarded([this] { click(pressedButton_); });
 }
 
 void TMediaPlayer::keyPressEvent(QKeyEvent *e) {
     switch (e->key()) {
     case Qt::Key_Space:
-        if (inSet(enabledButtons_, focused_)) click(focused_);
+        if (inSet(enabledButtons_, focused_)) plat::guarded([this] { click(focused_); });
         return;
     case Qt::Key_Left:
         for (int b = focused_ - 1; b >= 0; --b)

@@ -26,8 +26,8 @@ constexpr TButtonSet kAllButtons = 0x1FF;
 class TMediaPlayer : public QWidget {
     Q_OBJECT
   public:
-    explicit TMediaPlayer(QWidget *parent = nullptr,
-                          std::shared_ptr<media::Backend> backend = media::defaultBackend());
+    // `backend`: what the device plays through.
+    TMediaPlayer(QWidget *parent, std::shared_ptr<media::Backend> backend);
     ~TMediaPlayer() override;
 
     // Device operations.

@@ -1,65 +1,49 @@
-// The playlist, stepping through it, and the status line's text.
-#include "app/mein.h"
-#include "platform/codepage.h"
+#include "playback/playlist.h"
 
-#include <QLineEdit>
-
-void TForm1::playlistReset() {
+void TPlaylist::reset() {
     memoFilmei.clear();
     fileCount = 0;
     fileIndex = -1;
     currentFile.clear();
 }
 
-void TForm1::playlistAppend(const std::string &path) {
+void TPlaylist::append(std::string_view path) {
     memoFilmei.push_back(path);
     ++fileCount;
 }
 
-void TForm1::playlistStart() {
-    if (fileCount <= 0) return;
-    fileIndex = 0;
-    currentFile = memoFilmei[0];
-    mediaEturan();
+void TPlaylist::makeCurrent(int32_t index) {
+    fileIndex = index;
+    currentFile = memoFilmei[static_cast<std::size_t>(index)];
 }
 
-void TForm1::tugie() {
-    if (fileCount <= 1) return;
+bool TPlaylist::start() {
+    if (fileCount <= 0) return false;
+    makeCurrent(0);
+    return true;
+}
+
+bool TPlaylist::tugie(int32_t repeatOn) {
+    if (fileCount <= 1) return false;
     ++fileIndex;
     if (fileIndex < fileCount) {
-        currentFile = memoFilmei[static_cast<std::size_t>(fileIndex)];
-        mediaEturan();
-        return;
+        makeCurrent(fileIndex);
+        return true;
     }
-    fileIndex = fileCount - 1;
-    if (repeatOn == 1) {
-        fileIndex = 0;
-        currentFile = memoFilmei[0];
-        mediaEturan();
-    }
+    fileIndex = fileCount - 1; // past the last: the last stays current
+    if (repeatOn != 1) return false;
+    makeCurrent(0);
+    return true;
 }
 
-void TForm1::modoru() {
-    if (fileCount <= 1) return;
-    if (fileIndex <= 0) return;
-    --fileIndex;
-    currentFile = memoFilmei[static_cast<std::size_t>(fileIndex)];
-    mediaEturan();
+bool TPlaylist::modoru() {
+    if (fileCount <= 1) return false;
+    if (fileIndex <= 0) return false;
+    makeCurrent(fileIndex - 1);
+    return true;
 }
 
-void TForm1::BitBtn1Click() {
-    playTimer->SetInterval(0);
-    modoru();
-}
-
-void TForm1::BitBtn2Click() {
-    playTimer->SetInterval(0);
-    tugie();
-}
-
-std::string TForm1::filemeihyouji(const std::string &state) {
-    Edit1->setToolTip(
-        QString::fromLocal8Bit(openedFile.data(), static_cast<qsizetype>(openedFile.size())));
-    return state + " " + std::to_string(fileIndex + 1) + "/" + std::to_string(fileCount) + " " +
-           std::string(plat::fileNameOf(openedFile));
+TPlaylist::EndAction TPlaylist::endOfMedium(int32_t repeatOn) {
+    if (fileCount != 1) return tugie(repeatOn) ? EndAction::Open : EndAction::Nothing;
+    return repeatOn == 1 ? EndAction::Replay : EndAction::Nothing;
 }

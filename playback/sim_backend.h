@@ -41,7 +41,6 @@ class SimBackend : public Backend {
     uintptr_t currentWindow() const;
 
     uint32_t open(const std::string &path, std::unique_ptr<Device> &device) override;
-    std::string errorText(uint32_t code) const override { return errorTextOf(code); }
     void setVideoHost(uintptr_t window) override { videoHost = window; }
     uintptr_t videoHost = 0;
 

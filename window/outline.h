@@ -5,6 +5,7 @@
 // last point repeats the first.
 #include <QPoint>
 #include <QPolygonF>
+#include <QRegion>
 #include <array>
 
 inline constexpr std::array<QPoint, 20> kWindowOutline = {{
@@ -22,3 +23,16 @@ inline QPolygonF pictureOutline() {
         p << QPointF(kWindowOutline[i]);
     return p;
 }
+
+namespace window {
+
+// The outline as a region (winding fill), built once.
+const QRegion &outlineRegion();
+
+// A frame one pixel wide along the inside of a region's edge.
+QRegion innerFrame(const QRegion &region);
+
+// The frame of the outline, built once.
+const QRegion &outlineFrame();
+
+} // namespace window

@@ -64,15 +64,23 @@ class FormTest : public ::testing::Test {
     }
     // A list of entries as an intake leaves it, entry `index` current and open.
     void loadList(std::vector<std::string> paths, int index) {
-        form->playlistReset();
+        TPlaylist &list = form->playlist;
+        list.reset();
         for (auto &p : paths)
-            form->playlistAppend(p);
-        form->fileIndex = index;
-        form->currentFile = paths[static_cast<std::size_t>(index)];
+            list.append(p);
+        list.fileIndex = index;
+        list.currentFile = paths[static_cast<std::size_t>(index)];
         handle([this] { form->mediaEturan(); });
     }
     void handle(std::function<void()> fn) { dispatcher.run(std::move(fn)); }
     std::string status() const { return form->Edit1->text().toStdString(); }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> out;
+        const TLines &lines = form->playlist.memoFilmei;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            out.emplace_back(lines[i]);
+        return out;
+    }
     // One tick of the poller after the simulated time moved on.
     void tick(int32_t ms = 200) {
         sim->advance(ms);

@@ -37,8 +37,8 @@ TEST_F(FormTest, ShowsCutToTheCharacterWithEveryControlInPlace) {
     EXPECT_EQ(f.Timer2->Interval(), 0);
     EXPECT_EQ(f.Timer3->Interval(), 100);
     EXPECT_EQ(f.playTimer->Interval(), 0);
-    EXPECT_EQ(f.fileCount, 0);
-    EXPECT_EQ(f.fileIndex, 0);
+    EXPECT_EQ(f.playlist.fileCount, 0);
+    EXPECT_EQ(f.playlist.fileIndex, 0);
     EXPECT_TRUE(f.Edit1->text().isEmpty());
     EXPECT_TRUE(boxes.empty());
 
@@ -73,10 +73,10 @@ TEST_F(FormTest, CommandLineTable) {
     };
     for (const auto &c : cases) {
         start(c.args);
-        EXPECT_EQ(form->memoFilmei, c.list);
-        EXPECT_EQ(form->fileCount, static_cast<int>(c.list.size()));
-        EXPECT_EQ(form->fileIndex, c.index);
-        EXPECT_EQ(form->currentFile, c.list.empty() ? "" : c.list[0]);
+        EXPECT_EQ(entries(), c.list);
+        EXPECT_EQ(form->playlist.fileCount, static_cast<int>(c.list.size()));
+        EXPECT_EQ(form->playlist.fileIndex, c.index);
+        EXPECT_EQ(form->playlist.currentFile, c.list.empty() ? "" : c.list[0]);
         if (!c.list.empty()) {
             EXPECT_EQ(sim->log.at(sim->log.size() - 1), "play");
             EXPECT_EQ(form->openedFile, c.list[0]);

@@ -6,38 +6,34 @@ namespace {
 
 const std::vector<std::string> kThree = {"/m/a.mp3", "/m/b.mid", "/m/c.wav"};
 
-TEST_F(FormTest, NavigationTable) {
+TEST_F(FormTest, StepButtonsStopThePollerAndOpenWhatTheListChose) {
+    // The stepping rules are the playlist's; here: the buttons ask it, open
+    // what it chose, and stop the poller whatever happens.
     const struct {
-        std::vector<std::string> list;
         int index;
-        int repeat;
         bool next; // else previous
         int wantIndex;
         bool opens;
     } cases[] = {
-        {{"/m/one.mp3"}, 0, 1, true, 0, false}, {{"/m/one.mp3"}, 0, 0, false, 0, false},
-        {kThree, 2, 0, true, 2, false},         {kThree, 2, 1, true, 0, true},
-        {kThree, 0, 1, false, 0, false},        {kThree, 0, 0, false, 0, false},
-        {kThree, 1, 0, false, 0, true},         {kThree, 1, 0, true, 2, true},
-    };
+        {1, true, 2, true}, {2, true, 2, false}, {1, false, 0, true}, {0, false, 0, false}};
     start();
     for (const auto &c : cases) {
-        loadList(c.list, c.index);
-        form->repeatOn = c.repeat;
+        loadList(kThree, c.index);
         const int opensBefore = sim->opens;
         ASSERT_EQ(form->playTimer->Interval(), 200);
-        c.next ? form->BitBtn2Click() : form->BitBtn1Click();
-        EXPECT_EQ(form->fileIndex, c.wantIndex);
+        handle([&] { c.next ? form->BitBtn2Click() : form->BitBtn1Click(); });
+        EXPECT_EQ(form->playlist.fileIndex, c.wantIndex);
         EXPECT_EQ(sim->opens - opensBefore, c.opens ? 1 : 0);
-        EXPECT_EQ(form->currentFile, c.list[static_cast<std::size_t>(c.wantIndex)]);
+        EXPECT_EQ(form->openedFile,
+                  kThree[static_cast<std::size_t>(c.opens ? c.wantIndex : c.index)]);
         // A step stops the poller; only a successful open starts it again.
         EXPECT_EQ(form->playTimer->Interval(), c.opens ? 200 : 0);
     }
     // An empty list: both buttons only stop the poller.
-    form->playlistReset();
+    form->playlist.reset();
     form->BitBtn2Click();
     form->BitBtn1Click();
-    EXPECT_EQ(form->fileIndex, -1);
+    EXPECT_EQ(form->playlist.fileIndex, -1);
     EXPECT_EQ(form->playTimer->Interval(), 0);
 }
 
@@ -68,7 +64,7 @@ TEST_F(FormTest, EndOfMediumTable) {
         EXPECT_EQ(status(), "完了 " + std::to_string(c.index + 1) + "/" +
                                 std::to_string(c.list.size()) + " " +
                                 c.list[static_cast<std::size_t>(c.index)].substr(3));
-        EXPECT_EQ(form->fileIndex, c.wantIndex);
+        EXPECT_EQ(form->playlist.fileIndex, c.wantIndex);
         // A single file is replayed without a new open.
         if (c.list.size() == 1) {
             EXPECT_EQ(sim->opens, opens);
@@ -83,7 +79,7 @@ TEST_F(FormTest, EndOfMediumAfterAnIntakeThatFoundNothing) {
     start();
     loadList({"/m/song.mp3"}, 0);
     form->repeatOn = 1;
-    form->playlistReset(); // the file plays on
+    form->playlist.reset(); // the file plays on
     const int opens = sim->opens, plays = sim->plays;
     tick(1000);
     EXPECT_EQ(status(), "完了 0/0 song.mp3");
@@ -107,7 +103,7 @@ TEST_F(FormTest, FailedOpenInTheMiddleOfAList) {
     EXPECT_EQ(boxes[0].icon, ui::Icon::Exclamation);
     EXPECT_EQ(boxes[1].text, "MCI デバイスがありません.");
     EXPECT_EQ(boxes[1].caption, "ぴのりちゃんPlayer");
-    EXPECT_EQ(form->fileIndex, 1);
+    EXPECT_EQ(form->playlist.fileIndex, 1);
     EXPECT_EQ(form->size(), QSize(181, 201));
     // The poller still runs from a.mp3; its next tick finds the error and stops.
     EXPECT_EQ(form->playTimer->Interval(), 200);
@@ -115,7 +111,7 @@ TEST_F(FormTest, FailedOpenInTheMiddleOfAList) {
     EXPECT_EQ(form->playTimer->Interval(), 0);
     EXPECT_EQ(sim->opens, 2); // c.wav is not played until the user steps to it
     handle([this] { form->BitBtn2Click(); });
-    EXPECT_EQ(form->currentFile, "/m/c.wav");
+    EXPECT_EQ(form->playlist.currentFile, "/m/c.wav");
     EXPECT_EQ(form->playTimer->Interval(), 200);
 }
 
@@ -140,13 +136,13 @@ TEST_F(FormTest, TicksDuringTheOpenErrorBoxAreHarmless) {
 TEST_F(FormTest, StatusTexts) {
     start();
     form->openedFile = "/music/クラシック/曲.mp3";
-    form->fileIndex = 99;
-    form->fileCount = 250;
+    form->playlist.fileIndex = 99;
+    form->playlist.fileCount = 250;
     EXPECT_EQ(form->filemeihyouji("再生中"), "再生中 100/250 曲.mp3");
     EXPECT_EQ(form->Edit1->toolTip(), "/music/クラシック/曲.mp3");
     form->openedFile = "noseparator.wav";
-    form->fileIndex = -1;
-    form->fileCount = 0;
+    form->playlist.fileIndex = -1;
+    form->playlist.fileCount = 0;
     EXPECT_EQ(form->filemeihyouji("停止中"), "停止中 0/0 noseparator.wav");
 }
 

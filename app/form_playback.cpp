@@ -1,7 +1,10 @@
-// Opens the current entry, watches it play, and moves on at its end.
+// The playback handlers: open the current entry, watch it play, move on at
+// its end, the step buttons, the position bar and the status line.
 #include "app/application.h"
 #include "app/mein.h"
 #include "platform/codepage.h"
+#include "platform/guard.h"
+#include "platform/text.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -9,7 +12,7 @@
 
 namespace {
 
-// Extensions whose pictures the window grows to show.
+// Extensions whose pictures the window grows to show, in the order tested.
 constexpr std::array<std::string_view, 7> kVideoExtensions = {".MPEG", ".MPG", ".M1V", ".MP2",
                                                               ".MPE",  ".WMV", ".AVI"};
 
@@ -19,13 +22,10 @@ bool isVideoExtension(const std::string &path) {
            kVideoExtensions.end();
 }
 
-QString fromLocal(const std::string &s) {
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 } // namespace
 
 void TForm1::mediaEturan() {
+    const std::string &currentFile = playlist.currentFile;
     openedFile = currentFile;
     MediaPlayer1->SetDisplay(Panel1);
     MediaPlayer1->SetFileName(currentFile);
@@ -60,7 +60,9 @@ void TForm1::playTimerTimer() {
     }
     // Asking the mode never raises: a failure would show in Error at the next tick.
     const uint8_t mode = MediaPlayer1->Mode();
-    auto show = [this](const char *state) { Edit1->setText(fromLocal(filemeihyouji(state))); };
+    auto show = [this](const char *state) {
+        Edit1->setText(plat::toQString(filemeihyouji(state)));
+    };
     auto follow = [this] {
         ScrollBar1->setMaximum(MediaPlayer1->Length());
         ScrollBar1->setValue(MediaPlayer1->Position());
@@ -74,11 +76,16 @@ void TForm1::playTimerTimer() {
     if (MediaPlayer1->Mode() == media::ModeStop) {
         if (MediaPlayer1->Position() == MediaPlayer1->Length()) {
             show("完了");
-            if (fileCount != 1) {
-                tugie();
-            } else if (repeatOn == 1) {
+            switch (playlist.endOfMedium(repeatOn)) {
+            case TPlaylist::EndAction::Open:
+                mediaEturan();
+                break;
+            case TPlaylist::EndAction::Replay:
                 MediaPlayer1->Rewind();
                 MediaPlayer1->Play();
+                break;
+            case TPlaylist::EndAction::Nothing:
+                break;
             }
         } else {
             show("停止中");
@@ -99,15 +106,39 @@ void TForm1::connectScrollBar() {
     // bar takes the new value), and the end of the user's action.
     ScrollBar1->setTracking(true);
     connect(ScrollBar1, &QAbstractSlider::actionTriggered, this,
-            [this](int) { ScrollBar1Scroll(); });
+            plat::guard([this](int) { ScrollBar1Scroll(); }));
     ScrollBar1->installEventFilter(this);
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     if (watched == ScrollBar1 && event->type() == QEvent::MouseButtonRelease) {
         // The end of a scroll action, once the bar has taken its last value.
-        QMetaObject::invokeMethod(
-            this, [this] { ScrollBar1Scroll(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, plat::guard([this] { ScrollBar1Scroll(); }),
+                                  Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::tugie() {
+    if (playlist.tugie(repeatOn)) mediaEturan();
+}
+
+void TForm1::modoru() {
+    if (playlist.modoru()) mediaEturan();
+}
+
+void TForm1::BitBtn1Click() {
+    playTimer->SetInterval(0);
+    modoru();
+}
+
+void TForm1::BitBtn2Click() {
+    playTimer->SetInterval(0);
+    tugie();
+}
+
+std::string TForm1::filemeihyouji(const std::string &state) {
+    Edit1->setToolTip(plat::toQString(openedFile));
+    return state + " " + std::to_string(playlist.fileIndex + 1) + "/" +
+           std::to_string(playlist.fileCount) + " " + std::string(plat::fileNameOf(openedFile));
 }
