@@ -79,5 +79,8 @@ void TForm1::Timer2Timer() {
 
 void TForm1::Timer3Timer() {
     const uintptr_t foreground = plat::foregroundWindow();
-    if (foreground != mainWindowHandle) lastForeground = foreground;
+    // "No window" is not a place to hand the foreground back to: window
+    // managers pass through it between one active window and the next, and a
+    // tick that lands there would make the next hand-back do nothing.
+    if (foreground != 0 && foreground != mainWindowHandle) lastForeground = foreground;
 }

@@ -154,4 +154,12 @@ TEST_F(Gestures, RightReleaseWhereItStartedOpensTheMenu) {
     QObject::disconnect(c);
 }
 
+TEST_F(Gestures, TheForegroundWatchKeepsTheLastWindowWhenNoneIsActive) {
+    // Offscreen there is no active window at all, as on X between two
+    // active windows: the window to hand back to stays what it was.
+    form->lastForeground = 0x4200001;
+    form->Timer3Timer();
+    EXPECT_EQ(form->lastForeground, 0x4200001u);
+}
+
 } // namespace
