@@ -12,13 +12,14 @@ lock=${PINPLY_X_LOCK:-/tmp/pinply-with-x.lock}
 exec 9>"$lock"
 flock 9
 
-xvfb= wm= fdfile= child=
+xvfb= wm= fdfile= wmlog= child=
 cleanup() {
     [[ -n $child ]] && kill "$child" 2>/dev/null
     [[ -n $wm ]] && kill "$wm" 2>/dev/null
     [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
     wait 2>/dev/null
     [[ -n $fdfile ]] && rm -f "$fdfile"
+    [[ -n $wmlog ]] && rm -f "$wmlog"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM
@@ -34,7 +35,10 @@ command -v Xvfb >/dev/null || fail "Xvfb is not installed"
 command -v openbox >/dev/null || fail "openbox is not installed"
 
 fdfile=$(mktemp)
-setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+# -noreset: by default the server resets when its last client disconnects,
+# and the check below is such a client; a window manager that connects
+# during the reset finds no display and ends.
+setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 200); do
     [[ -s $fdfile ]] && break
@@ -46,7 +50,8 @@ num=$(head -n 1 "$fdfile")
 export DISPLAY=:$num
 xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
 
-setpriv --pdeathsig TERM openbox >/dev/null 2>&1 &
+wmlog=$(mktemp)
+setpriv --pdeathsig TERM openbox >"$wmlog" 2>&1 &
 wm=$!
 managed=0
 for _ in $(seq 200); do
@@ -54,7 +59,7 @@ for _ in $(seq 200); do
         managed=1
         break
     fi
-    kill -0 "$wm" 2>/dev/null || fail "openbox ended before it managed the display"
+    kill -0 "$wm" 2>/dev/null || fail "openbox ended before it managed the display: $(cat "$wmlog")"
     sleep 0.05
 done
 ((managed)) || fail "openbox did not manage $DISPLAY within 10 s"
