@@ -200,6 +200,10 @@ void TForm1::FormCloseQuery(bool &canClose) {
         // Nothing was open: there is nothing to stop.
     }
     Timer1->SetInterval(0);
+    // The toolkit's idea of the place can be stale for a moment after the
+    // window manager has taken the window; the settings get where the
+    // window really is.
+    takeServerPlace();
     saveSettings();
     canClose = true;
 }

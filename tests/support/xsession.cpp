@@ -130,7 +130,7 @@ Player::~Player() {
     }
 }
 
-Window Player::waitForWindow(int timeoutMs) {
+Window Player::waitForWindow(int timeoutMs, int settleMs) {
     const auto pid = static_cast<unsigned long>(proc_.processId());
     waitUntil(
         [&] {
@@ -138,7 +138,7 @@ Window Player::waitForWindow(int timeoutMs) {
             return window_ != 0;
         },
         timeoutMs);
-    if (window_) sleepMs(150); // let the first paint land
+    if (window_ && settleMs > 0) sleepMs(settleMs);
     return window_;
 }
 

@@ -32,8 +32,9 @@ class Player {
     explicit Player(const Sandbox &box, const QStringList &args = {});
     ~Player(); // kills what is still running
     QProcess &process() { return proc_; }
-    // Waits for its main window to be mapped; 0 when it did not come.
-    Window waitForWindow(int timeoutMs = 15000);
+    // Waits for its main window to be mapped, then `settleMs` for its first
+    // paint; 0 when it did not come.
+    Window waitForWindow(int timeoutMs = 15000, int settleMs = 150);
     Window window() const { return window_; }
     bool waitForExit(int timeoutMs = 10000);
 

@@ -28,14 +28,12 @@ void requestClose(Window w) {
 }
 
 TEST(Startup, WindowTitleSizeAndStoredPosition) {
-    const struct {
-        int left, top;
-    } places[] = {{0, 0}, {196, 97}, {-40, -25}};
+    const struct { int left, top; } places[] = {{0, 0}, {196, 97}, {-40, -25}};
     for (const auto &p : places) {
         Sandbox box;
         if (p.left || p.top)
-            box.writeIni("[mainform]\ntop=" + std::to_string(p.top) + "\nleft=" + std::to_string(p.left) +
-                         "\n");
+            box.writeIni("[mainform]\ntop=" + std::to_string(p.top) +
+                         "\nleft=" + std::to_string(p.left) + "\n");
         Player player(box);
         const Window w = player.waitForWindow();
         ASSERT_NE(w, 0u);
@@ -63,8 +61,8 @@ TEST(Startup, OutlineShowsTheCharacterAndPassesClicksBeneath) {
         int x, y;
         bool inside;
     } points[] = {
-        {90, 20, true},  {100, 190, true}, {20, 170, true}, {90, 4, false},
-        {150, 100, false}, {5, 140, false}, {180, 100, false}, {180, 180, false},
+        {90, 20, true},    {100, 190, true}, {20, 170, true},   {90, 4, false},
+        {150, 100, false}, {5, 140, false},  {180, 100, false}, {180, 180, false},
     };
     for (const auto &p : points) {
         const uint32_t px = pixelAt(200 + p.x, 100 + p.y);
@@ -112,10 +110,12 @@ TEST(Startup, TwentySimultaneousStartsLeaveOneRunning) {
         p->start(QString::fromStdString(box.exe), {});
         starts.push_back(std::move(p));
     }
-    for (auto &p : starts) p->waitForStarted(5000);
+    for (auto &p : starts)
+        p->waitForStarted(5000);
     sleepMs(4000);
     int running = 0;
-    for (auto &p : starts) running += !p->waitForFinished(10);
+    for (auto &p : starts)
+        running += !p->waitForFinished(10);
     EXPECT_EQ(running, 1);
     for (auto &p : starts) {
         p->kill();
@@ -147,6 +147,25 @@ TEST(Startup, SettingsSavedOnEveryOrderlyClose) {
             requestClose(w);
         ASSERT_TRUE(player.waitForExit(5000));
         EXPECT_EQ(box.readIni(), "; mine\n[mainform]\ntop=80\nleft=100\n[option]\nkurikaesi=1\n");
+    }
+}
+
+TEST(Startup, ACloseRightAfterMappingKeepsTheStoredPlace) {
+    // The window has had no time to be placed by the window manager, or to
+    // learn where it was placed: the place read at start is what it has.
+    for (int i = 0; i < 20; ++i) {
+        Sandbox box;
+        box.writeIni("[mainform]\ntop=111\nleft=222\n");
+        Player player(box);
+        const Window w = player.waitForWindow(15000, 0);
+        ASSERT_NE(w, 0u);
+        if (i % 2)
+            player.process().terminate();
+        else
+            requestClose(w);
+        ASSERT_TRUE(player.waitForExit(5000));
+        EXPECT_EQ(box.readIni(), "[mainform]\ntop=111\nleft=222\n[option]\nkurikaesi=0\n")
+            << "run " << i << (i % 2 ? ", SIGTERM" : ", the window manager's close");
     }
 }
 
