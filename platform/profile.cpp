@@ -1,7 +1,9 @@
 #include "platform/profile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -68,13 +70,59 @@ bool writeAll(int fd, const std::string &data) {
     return true;
 }
 
+// Whether the file's mode lets us write it. The owner's, the group's or the
+// others' write bit decides, as it applies to us, also for root: a file the
+// user made read-only is never replaced behind its back, although replacing
+// it by a rename would need only the folder's rights.
+bool modeAllowsWriting(const struct stat &st) {
+    const uid_t uid = geteuid();
+    if (uid == st.st_uid) return st.st_mode & S_IWUSR;
+    bool inGroup = getegid() == st.st_gid;
+    if (!inGroup) {
+        const int n = getgroups(0, nullptr);
+        std::vector<gid_t> groups(n > 0 ? std::size_t(n) : 0);
+        if (n > 0 && getgroups(n, groups.data()) == n)
+            for (gid_t g : groups)
+                inGroup |= g == st.st_gid;
+    }
+    if (inGroup) return st.st_mode & S_IWGRP;
+    return st.st_mode & S_IWOTH;
+}
+
+// A writer that was killed between making its temporary file and renaming it
+// leaves "<file>.XXXXXX" behind; the next write takes such files away.
+void removeStrayTemporaries(const std::string &file) {
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? file : file.substr(slash + 1)) + ".";
+    DIR *dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent *e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        bool tempName = true;
+        for (std::size_t i = prefix.size(); i < name.size(); ++i)
+            tempName &= std::isalnum(static_cast<unsigned char>(name[i])) != 0;
+        struct stat st;
+        const std::string path = (slash == std::string::npos ? "" : folder) + name;
+        if (tempName && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == geteuid())
+            ::unlink(path.c_str());
+    }
+    closedir(dir);
+}
+
 // Writes the new content beside the file and renames it over the file.
 bool replaceFile(const std::string &file, const std::string &data) {
+    struct stat st;
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    if (exists && !modeAllowsWriting(st)) return false;
+    removeStrayTemporaries(file);
     std::string tmp = file + ".XXXXXX";
     const int fd = mkstemp(tmp.data());
     if (fd < 0) return false;
-    struct stat st;
-    fchmod(fd, ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
     const bool ok = writeAll(fd, data) && fsync(fd) == 0;
     if (::close(fd) != 0 || !ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
         ::unlink(tmp.c_str());

@@ -13,8 +13,10 @@ std::string readProfileString(const std::string &file, const std::string &sectio
 
 // Sets the key, in place when it exists; creates the file, the section and
 // the key when they are missing. The file is replaced as a whole (a new file
-// beside it, then a rename), so it is never left half written. False when the
-// file could not be written.
+// beside it, then a rename), so it is never left half written; temporary
+// files that a killed writer left beside it are taken away. False when the
+// file could not be written, also when its mode makes it read-only for us
+// (whoever we are).
 bool writeProfileString(const std::string &file, const std::string &section, const std::string &key,
                         const std::string &value);
 

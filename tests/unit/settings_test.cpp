@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,18 +106,58 @@ TEST_F(SettingsFile, UpdatesInPlaceAndKeepsWhatItDoesNotKnow) {
                       "[option]\nkurikaesi=5\n");
 }
 
+// Runs `fn` in a child process as a user without rights to the test's
+// folder (root's children drop to nobody); true when it returned true.
+bool asAnotherUser(const std::function<bool()> &fn) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        _exit(fn() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(SettingsFile, FailedWriteRaisesWithPathAndKeepsFile) {
     write("[mainform]\ntop=1\n");
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    if (access(dir.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights to every folder";
-    TSettings s(path);
-    try {
-        s.WriteInteger("mainform", "top", 2);
-        FAIL() << "no error";
-    } catch (const ESettingsWriteError &e) {
-        EXPECT_EQ(std::string(e.what()), path + " に書き込めません");
-    }
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    EXPECT_TRUE(asAnotherUser([&] {
+        TSettings s(path);
+        try {
+            s.WriteInteger("mainform", "top", 2);
+        } catch (const ESettingsWriteError &e) {
+            return std::string(e.what()) == path + " に書き込めません";
+        }
+        return false;
+    }));
     EXPECT_EQ(read(), "[mainform]\ntop=1\n");
+}
+
+TEST_F(SettingsFile, AReadOnlyFileIsNotReplacedNotEvenByRoot) {
+    write("[mainform]\ntop=1\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_THROW(TSettings(path).WriteInteger("mainform", "top", 2), ESettingsWriteError);
+    EXPECT_EQ(read(), "[mainform]\ntop=1\n");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+TEST_F(SettingsFile, TemporariesOfAKilledWriterAreTakenAway) {
+    write("[mainform]\ntop=1\n");
+    for (const char *name :
+         {"pinply.ini.aB3xY9", "pinply.ini.bak", "pinply.ini.aB3xY9z", "other.aB3xY9"})
+        std::ofstream(dir / name) << "x";
+    TSettings(path).WriteInteger("mainform", "top", 2);
+    std::vector<std::string> left;
+    for (const auto &e : fs::directory_iterator(dir))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"other.aB3xY9", "pinply.ini", "pinply.ini.aB3xY9z",
+                                              "pinply.ini.bak"}));
 }
 
 TEST_F(SettingsFile, FailedWriteInUnwritableFolderForRoot) {
