@@ -22,16 +22,25 @@ int main(int argc, char **argv) {
     QFont::insertSubstitution("ＭＳ Ｐゴシック", "IPAPGothic");
     QApplication::setApplicationName("pinply");
     TForm1 form(args, std::make_shared<media::GstBackend>());
-    // A close request from the session (signals, the session manager) takes
-    // the same road as the window manager's; once the window has closed, the
-    // program ends even if a message box is still open.
-    plat::onSessionEnd(plat::guard([&form] {
-        if (form.close()) QCoreApplication::exit(0);
+    // The end of the session (signals, the session manager) runs the close
+    // request as the window manager's close does, but ends the program even
+    // when the settings cannot be saved (the status says so) and even while
+    // a message box is open.
+    int status = 0;
+    bool ended = false;
+    plat::onSessionEnd(plat::guard([&] {
+        if (ended) return;
+        ended = true;
+        status = form.endSession();
+        QCoreApplication::exit(status);
     }));
     form.show();
     // Showing can wait in a message box (a first file that does not open),
     // and the session may end the program there.
-    if (form.isVisible()) app.exec();
+    if (!ended && form.isVisible()) {
+        const int loop = app.exec();
+        if (!ended) status = loop;
+    }
     marker.release();
-    return 0;
+    return status;
 }

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWindow>
+#include <cstdio>
 
 TForm1 *Form1 = nullptr;
 
@@ -214,7 +215,27 @@ void TForm1::showEvent(QShowEvent *) {
     plat::guarded([this] { FormShow(); });
 }
 
+int TForm1::endSession() {
+    int status = 0;
+    if (!ending_) {
+        ending_ = true;
+        try {
+            bool canClose = true;
+            FormCloseQuery(canClose);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "pinply: %s\n", e.what());
+            status = 1;
+        }
+    }
+    close();
+    return status;
+}
+
 void TForm1::closeEvent(QCloseEvent *event) {
+    if (ending_) {
+        event->accept(); // the close request has run already
+        return;
+    }
     // Refused until the close request has run through: a failed save leaves
     // the window open.
     event->ignore();

@@ -78,6 +78,11 @@ class TForm1 : public QWidget {
     // Start-up and close.
     void FormShow();
     void FormCloseQuery(bool &canClose);
+    // The system ends the program (a signal, the session manager): the close
+    // request runs as for any close, but a failure to save cannot keep the
+    // window open; it is reported on standard error. The window closes in
+    // any case. Returns the program's exit status: 0, or 1 when saving failed.
+    int endSession();
 
     // Settings file.
     void loadSettings();
@@ -145,6 +150,7 @@ class TForm1 : public QWidget {
     QTimer placeCheck_; // re-reads the place once outside changes settle
     uint32_t color_ = 0;
     bool shown_ = false;
+    bool ending_ = false; // endSession has run the close request
 };
 
 // The one main window, reachable from every handler.

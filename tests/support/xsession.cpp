@@ -117,8 +117,9 @@ std::string windowName(Window w) {
     return name;
 }
 
-Player::Player(const Sandbox &box, const QStringList &args) {
-    proc_.setProcessChannelMode(QProcess::ForwardedChannels);
+Player::Player(const Sandbox &box, const QStringList &args, bool keepStderr) {
+    proc_.setProcessChannelMode(keepStderr ? QProcess::ForwardedOutputChannel
+                                           : QProcess::ForwardedChannels);
     proc_.start(QString::fromStdString(box.exe), args);
     proc_.waitForStarted(5000);
 }

@@ -29,7 +29,9 @@ struct Sandbox {
 // The program, started as a user would start it.
 class Player {
   public:
-    explicit Player(const Sandbox &box, const QStringList &args = {});
+    // Its output goes to the test's own, unless `keepStderr`: then it is
+    // kept for process().readAllStandardError().
+    explicit Player(const Sandbox &box, const QStringList &args = {}, bool keepStderr = false);
     ~Player(); // kills what is still running
     QProcess &process() { return proc_; }
     // Waits for its main window to be mapped, then `settleMs` for its first

@@ -119,6 +119,23 @@ TEST_F(FormTest, FailedSaveKeepsTheWindowOpenAndSaysWhere) {
     EXPECT_TRUE(f.close()); // a later request tries again
 }
 
+TEST_F(FormTest, TheEndOfTheSessionClosesEvenWhenSavingFails) {
+    TForm1 &f = start({"a.mp3"});
+    std::remove(settingsPath().c_str());
+    fs::create_directory(settingsPath());
+    boxes.clear();
+    EXPECT_EQ(f.endSession(), 1);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(boxes.empty()); // nobody is there to read a box
+    EXPECT_EQ(sim->log.back(), "stop");
+    fs::remove(settingsPath());
+
+    TForm1 &g = start();
+    EXPECT_EQ(g.endSession(), 0);
+    EXPECT_FALSE(g.isVisible());
+    EXPECT_TRUE(fs::is_regular_file(settingsPath()));
+}
+
 TEST(StandardError, PeriodRule) {
     EXPECT_EQ(ui::standardErrorText("abc"), "abc.");
     EXPECT_EQ(ui::standardErrorText("done."), "done.");

@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace xtest;
 
@@ -166,6 +167,24 @@ TEST(Startup, ACloseRightAfterMappingKeepsTheStoredPlace) {
         ASSERT_TRUE(player.waitForExit(5000));
         EXPECT_EQ(box.readIni(), "[mainform]\ntop=111\nleft=222\n[option]\nkurikaesi=0\n")
             << "run " << i << (i % 2 ? ", SIGTERM" : ", the window manager's close");
+    }
+}
+
+TEST(Startup, TheSystemEndsItEvenWhenTheSettingsCannotBeSaved) {
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        Sandbox box;
+        box.writeIni("[mainform]\ntop=10\nleft=20\n");
+        chmod(box.ini().c_str(), 0444); // read-only: no write may replace it
+        Player started(box, {}, true);
+        ASSERT_NE(started.waitForWindow(), 0u);
+        QProcess &player = started.process();
+        kill(static_cast<pid_t>(player.processId()), sig);
+        ASSERT_TRUE(started.waitForExit(5000)) << "signal " << sig;
+        EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(player.exitCode(), 1);
+        EXPECT_TRUE(player.readAllStandardError().contains(
+            QString::fromStdString(box.ini() + " に書き込めません").toUtf8()));
+        EXPECT_EQ(box.readIni(), "[mainform]\ntop=10\nleft=20\n");
     }
 }
 
