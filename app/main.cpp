@@ -15,10 +15,12 @@ int main(int argc, char **argv) {
     plat::InstanceMarker marker;
     if (marker.claim("vovizuduzazidivo") == plat::InstanceMarker::Claim::Taken) return 0;
 
-    // The paths as given, before the toolkit takes its own options out.
+    // Every argument is a path for the playlist: the toolkit sees none of
+    // them, or it would take "-platform", "-style" and the like as options.
     const std::vector<std::string> args(argv + 1, argv + argc);
-
-    TApplication app(argc, argv);
+    int toolkitArgc = 1;
+    char *toolkitArgv[] = {argv[0], nullptr};
+    TApplication app(toolkitArgc, toolkitArgv);
     QFont::insertSubstitution("ＭＳ Ｐゴシック", "IPAPGothic");
     QApplication::setApplicationName("pinply");
     TForm1 form(args, std::make_shared<media::GstBackend>());

@@ -120,6 +120,7 @@ std::string windowName(Window w) {
 Player::Player(const Sandbox &box, const QStringList &args, bool keepStderr) {
     proc_.setProcessChannelMode(keepStderr ? QProcess::ForwardedOutputChannel
                                            : QProcess::ForwardedChannels);
+    proc_.setWorkingDirectory(QString::fromStdString(box.dir));
     proc_.start(QString::fromStdString(box.exe), args);
     proc_.waitForStarted(5000);
 }

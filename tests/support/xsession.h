@@ -26,7 +26,7 @@ struct Sandbox {
     std::string readIni() const;
 };
 
-// The program, started as a user would start it.
+// The program, started as a user would start it, in the sandbox's folder.
 class Player {
   public:
     // Its output goes to the test's own, unless `keepStderr`: then it is

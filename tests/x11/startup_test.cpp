@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <csignal>
+#include <filesystem>
 #include <sys/stat.h>
 
 using namespace xtest;
@@ -186,6 +187,31 @@ TEST(Startup, TheSystemEndsItEvenWhenTheSettingsCannotBeSaved) {
             QString::fromStdString(box.ini() + " に書き込めません").toUtf8()));
         EXPECT_EQ(box.readIni(), "[mainform]\ntop=10\nleft=20\n");
     }
+}
+
+TEST(Startup, EveryArgumentIsAPathNoneIsAToolkitOption) {
+    Sandbox box;
+    // A folder named like a toolkit option, with a sound file in it, and
+    // other arguments that the toolkit would take for its own.
+    std::filesystem::create_directory(box.dir + "/-platform");
+    std::filesystem::copy_file(qEnvironmentVariable("PINPLY_TEST_MEDIA").toStdString() +
+                                   "/ok/tone.wav",
+                               box.dir + "/-platform/UPPER.WAV");
+    Player player(
+        box, {"-platform", "-style", "X", "-display", ":99", "-geometry", "10x10", "-reverse"});
+    const Window w = player.waitForWindow();
+    ASSERT_NE(w, 0u) << "the program did not start";
+    // It plays the file from the folder: the device holds it open.
+    const std::string fds = "/proc/" + std::to_string(player.process().processId()) + "/fd";
+    EXPECT_TRUE(waitUntil([&] {
+        std::error_code ec;
+        for (const auto &e : std::filesystem::directory_iterator(fds, ec))
+            if (std::filesystem::read_symlink(e.path(), ec).string() ==
+                box.dir + "/-platform/UPPER.WAV")
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(player.process().state(), QProcess::Running);
 }
 
 } // namespace
