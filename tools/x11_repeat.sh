@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs the X session of the test suite N times (default 30), each time on a
+# cold start: GStreamer's plugin registry and the caches of the build tree
+# and of the user are removed first. Prints passes/runs; the log of each
+# failed run is kept.
+#   tools/x11_repeat.sh [N] [build folder] [gtest filter]
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-30}
+build=$(cd "${2:-$here/build}" && pwd)
+filter=${3:-*}
+logs=$(mktemp -d /tmp/pinply-x11-runs-XXXXXX)
+passes=0
+for ((i = 1; i <= runs; i++)); do
+    rm -f "$build/gst-registry.bin"
+    rm -rf "${XDG_CACHE_HOME:-$HOME/.cache}/gstreamer-1.0" "${XDG_CACHE_HOME:-$HOME/.cache}/fontconfig"
+    if env GST_REGISTRY_1_0="$build/gst-registry.bin" PINPLY_BUILD_DIR="$build" \
+        PINPLY_SOURCE_DIR="$here" PINPLY_TEST_MEDIA="$build/test-media" \
+        PINPLY_EXE="$build/pinply" \
+        "$here/tests/support/with-x.sh" "$build/tests/pinply_x11_tests" \
+        --gtest_filter="$filter" >"$logs/run-$i.log" 2>&1; then
+        passes=$((passes + 1))
+        rm -f "$logs/run-$i.log"
+    else
+        echo "run $i failed: $logs/run-$i.log" >&2
+        grep -E '^\[  FAILED  \]' "$logs/run-$i.log" | sort -u >&2
+    fi
+    echo "$passes/$i"
+done
+echo "x11 session: $passes/$runs passed"
+((passes == runs))
