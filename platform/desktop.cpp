@@ -1,11 +1,13 @@
 #include "platform/desktop.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace plat {
 namespace {
@@ -47,13 +49,71 @@ uintptr_t windowId(QWidget *window) {
     return window && display() ? static_cast<uintptr_t>(window->winId()) : 0;
 }
 
+namespace {
+
+// The active window as the window manager names it, kept up to date from the
+// property notices of the root window: the watch asks ten times a second, and
+// a question to the server each time would wake the server, the toolkit's
+// event thread and us for nothing. The property is read once per change.
+class ActiveWindowWatch : public QAbstractNativeEventFilter {
+  public:
+    explicit ActiveWindowWatch(Display *dpy) : dpy_(dpy) {
+        atom_ = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+        // Add property notices to whatever the toolkit already asked for.
+        XWindowAttributes attrs;
+        const long mask =
+            XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &attrs) ? attrs.your_event_mask : 0;
+        XSelectInput(dpy, DefaultRootWindow(dpy), mask | PropertyChangeMask);
+        XFlush(dpy);
+        qApp->installNativeEventFilter(this);
+    }
+    ~ActiveWindowWatch() override {
+        if (qApp) qApp->removeNativeEventFilter(this);
+    }
+
+    bool watches(Display *dpy) const { return dpy == dpy_; }
+
+    // The active window; false where no window manager publishes one.
+    bool active(Window &window) {
+        if (stale_) {
+            stale_ = false;
+            published_ = rootWindowProperty(dpy_, "_NET_ACTIVE_WINDOW", active_);
+        }
+        window = active_;
+        return published_;
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto *ev = static_cast<const xcb_generic_event_t *>(message);
+        if ((ev->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        const auto *pn = static_cast<const xcb_property_notify_event_t *>(message);
+        if (pn->atom == atom_ && pn->window == DefaultRootWindow(dpy_)) stale_ = true;
+        return false;
+    }
+
+  private:
+    Display *dpy_;
+    Atom atom_ = 0;
+    bool stale_ = true;
+    bool published_ = false;
+    Window active_ = 0;
+};
+
+} // namespace
+
 uintptr_t foregroundWindow() {
     Display *dpy = display();
     if (!dpy) return 0;
-    // Asked ten times a second: one question to the server where a window
-    // manager names the active window.
+    static ActiveWindowWatch *watch = nullptr;
+    if (!watch || !watch->watches(dpy)) {
+        delete watch;
+        watch = new ActiveWindowWatch(dpy);
+    }
     Window active = 0;
-    if (rootWindowProperty(dpy, "_NET_ACTIVE_WINDOW", active)) return active;
+    if (watch->active(active)) return active;
+    // No window manager names the active window: the input focus, asked
+    // each time, since nothing tells of its changes.
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(dpy, &focus, &revert);

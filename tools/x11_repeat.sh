@@ -10,14 +10,18 @@ runs=${1:-30}
 build=$(cd "${2:-$here/build}" && pwd)
 filter=${3:-*}
 logs=$(mktemp -d /tmp/pinply-x11-runs-XXXXXX)
+# The programs under test are copied first, so a build during the loop
+# cannot change them between runs.
+cp "$build/pinply" "$build/tests/pinply_x11_tests" "$logs/"
+"$here/tools/gen_media.sh" "$build/test-media"
 passes=0
 for ((i = 1; i <= runs; i++)); do
     rm -f "$build/gst-registry.bin"
     rm -rf "${XDG_CACHE_HOME:-$HOME/.cache}/gstreamer-1.0" "${XDG_CACHE_HOME:-$HOME/.cache}/fontconfig"
     if env GST_REGISTRY_1_0="$build/gst-registry.bin" PINPLY_BUILD_DIR="$build" \
         PINPLY_SOURCE_DIR="$here" PINPLY_TEST_MEDIA="$build/test-media" \
-        PINPLY_EXE="$build/pinply" \
-        "$here/tests/support/with-x.sh" "$build/tests/pinply_x11_tests" \
+        PINPLY_EXE="$logs/pinply" \
+        "$here/tests/support/with-x.sh" "$logs/pinply_x11_tests" \
         --gtest_filter="$filter" >"$logs/run-$i.log" 2>&1; then
         passes=$((passes + 1))
         rm -f "$logs/run-$i.log"

@@ -234,4 +234,29 @@ void xdo(const QStringList &args) {
     p.waitForFinished(10000);
 }
 
+namespace {
+std::string env(const char *name) {
+    return qEnvironmentVariable(name).toStdString();
+}
+} // namespace
+
+std::filesystem::path testMedia() {
+    namespace fs = std::filesystem;
+    for (const std::string &dir :
+         {env("PINPLY_TEST_MEDIA"), env("PINPLY_BUILD_DIR").empty()
+                                        ? std::string()
+                                        : env("PINPLY_BUILD_DIR") + "/test-media"}) {
+        if (!dir.empty() && fs::exists(fs::path(dir) / "ok/tone.wav")) return dir;
+    }
+    static const fs::path made = [] {
+        const fs::path dir = env("PINPLY_BUILD_DIR").empty()
+                                 ? fs::temp_directory_path() / "pinply-x11-media"
+                                 : fs::path(env("PINPLY_BUILD_DIR")) / "test-media";
+        QProcess::execute(QString::fromStdString(env("PINPLY_SOURCE_DIR") + "/tools/gen_media.sh"),
+                          {QString::fromStdString(dir.string())});
+        return dir;
+    }();
+    return made;
+}
+
 } // namespace xtest

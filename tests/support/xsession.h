@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace xtest {
@@ -79,5 +80,9 @@ bool activate(Window w, int timeoutMs = 5000, const QPoint *clickAt = nullptr);
 // Runs xdotool with these arguments and waits for it.
 void xdo(const QStringList &args);
 void sleepMs(int ms);
+
+// The generated test media (ok/ and bad/), made by tools/gen_media.sh; when
+// the build's fixture has not made them, they are made here.
+std::filesystem::path testMedia();
 
 } // namespace xtest

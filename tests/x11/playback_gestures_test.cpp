@@ -32,30 +32,6 @@ constexpr uint32_t kCyan = 0x00FFFF; // 0xRRGGBB as read from the screen
 constexpr uint32_t kYellow = 0xFFFF00;
 constexpr int kLeft = 100, kTop = 80; // where the tests put the window
 
-std::string env(const char *name) {
-    return qEnvironmentVariable(name).toStdString();
-}
-
-// The generated test media (ok/ and bad/), made by tools/gen_media.sh; when
-// the build's fixture has not made them, they are made here.
-fs::path testMedia() {
-    for (const std::string &dir :
-         {env("PINPLY_TEST_MEDIA"), env("PINPLY_BUILD_DIR").empty()
-                                        ? std::string()
-                                        : env("PINPLY_BUILD_DIR") + "/test-media"}) {
-        if (!dir.empty() && fs::exists(fs::path(dir) / "ok/tone.wav")) return dir;
-    }
-    static const fs::path made = [] {
-        const fs::path dir = env("PINPLY_BUILD_DIR").empty()
-                                 ? fs::temp_directory_path() / "pinply-x11-media"
-                                 : fs::path(env("PINPLY_BUILD_DIR")) / "test-media";
-        QProcess::execute(QString::fromStdString(env("PINPLY_SOURCE_DIR") + "/tools/gen_media.sh"),
-                          {QString::fromStdString(dir.string())});
-        return dir;
-    }();
-    return made;
-}
-
 // The files of these tests, under the names the lists use.
 class Media {
   public:
@@ -78,9 +54,8 @@ class Media {
 
   private:
     void makeVideo(const char *name, const char *seconds) {
-        QProcess::execute(
-            QString::fromStdString(env("PINPLY_SOURCE_DIR") + "/tools/make_demo_video.sh"),
-            {(*this)(name), seconds});
+        QProcess::execute(qEnvironmentVariable("PINPLY_SOURCE_DIR") + "/tools/make_demo_video.sh",
+                          {(*this)(name), seconds});
     }
     fs::path dir_;
 };

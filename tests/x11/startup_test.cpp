@@ -194,9 +194,7 @@ TEST(Startup, EveryArgumentIsAPathNoneIsAToolkitOption) {
     // A folder named like a toolkit option, with a sound file in it, and
     // other arguments that the toolkit would take for its own.
     std::filesystem::create_directory(box.dir + "/-platform");
-    std::filesystem::copy_file(qEnvironmentVariable("PINPLY_TEST_MEDIA").toStdString() +
-                                   "/ok/tone.wav",
-                               box.dir + "/-platform/UPPER.WAV");
+    std::filesystem::copy_file(testMedia() / "ok/tone.wav", box.dir + "/-platform/UPPER.WAV");
     Player player(
         box, {"-platform", "-style", "X", "-display", ":99", "-geometry", "10x10", "-reverse"});
     const Window w = player.waitForWindow();
