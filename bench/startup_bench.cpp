@@ -1,8 +1,10 @@
-// Start-up of the player next to a bare Qt 6 borderless window: the time
-// from starting the program to its window being mapped, over several runs,
-// each program started the same way (a copy in a folder of its own, so the
-// player reads its own settings file there). Prints both medians and their
-// ratio (goal: under 1.3).
+// Start-up of the player next to two yardsticks: a bare Qt 6 borderless
+// window, and the same window showing one line of Japanese text in the
+// player's font (the font set-up is paid by any window that shows text). The
+// time from starting a program to its window being mapped, over several
+// runs, interleaved, each program started the same way (a copy in a folder of
+// its own, so the player reads its own settings file there). Prints the
+// medians and the ratios (goal: at most 1.15 next to the window with text).
 //
 // Usage: startup_bench [runs] [pinply] [bare_window]   (needs $DISPLAY)
 #include "bench/app_bench_util.h"
@@ -49,10 +51,10 @@ bool ownedBy(Window w, pid_t pid, int depth = 0) {
 
 // Starts the program and returns the milliseconds until a top-level window of
 // it is mapped (-1 when none came within 20 s). The program is then killed.
-double timeToMap(const std::string &exe) {
+double timeToMap(const std::vector<std::string> &command) {
     XSync(dpy, True); // forget earlier events
     const auto t0 = bench::Clock::now();
-    const pid_t pid = bench::spawn({exe});
+    const pid_t pid = bench::spawn(command);
     if (pid < 0) return -1;
     double ms = -1;
     const auto deadline = t0 + std::chrono::seconds(20);
@@ -92,33 +94,37 @@ int main(int argc, char **argv) {
     std::filesystem::copy_file(pinply, playerCopy);
     std::filesystem::copy_file(bare, bareCopy);
 
+    const std::vector<std::vector<std::string>> commands = {
+        {playerCopy}, {bareCopy}, {bareCopy, "--text"}};
+    const char *names[] = {"pinply", "bare window", "bare window with text"};
     // One start of each first, unmeasured: caches warm up the same way.
-    if (timeToMap(playerCopy) < 0 || timeToMap(bareCopy) < 0) {
-        std::fprintf(stderr, "startup_bench: a window did not appear\n");
-        return 1;
-    }
-    std::vector<double> player, plain;
-    for (int i = 0; i < runs; ++i) {
-        // Alternate the order so that neither always follows the other.
-        const bool playerFirst = i % 2 == 0;
-        const double a = timeToMap(playerFirst ? playerCopy : bareCopy);
-        const double b = timeToMap(playerFirst ? bareCopy : playerCopy);
-        if (a < 0 || b < 0) {
+    for (const auto &c : commands)
+        if (timeToMap(c) < 0) {
             std::fprintf(stderr, "startup_bench: a window did not appear\n");
             return 1;
         }
-        player.push_back(playerFirst ? a : b);
-        plain.push_back(playerFirst ? b : a);
+    std::vector<std::vector<double>> times(commands.size());
+    for (int i = 0; i < runs; ++i) {
+        // Rotate the order so that none always follows another.
+        for (std::size_t k = 0; k < commands.size(); ++k) {
+            const std::size_t which = (k + static_cast<std::size_t>(i)) % commands.size();
+            const double ms = timeToMap(commands[which]);
+            if (ms < 0) {
+                std::fprintf(stderr, "startup_bench: a window did not appear\n");
+                return 1;
+            }
+            times[which].push_back(ms);
+        }
     }
-    const double mp = bench::median(player), mb = bench::median(plain);
     std::printf("start to mapped window, median of %d runs:\n", runs);
-    std::printf("  pinply       %8.1f ms  (min %.1f, max %.1f)\n", mp,
-                *std::min_element(player.begin(), player.end()),
-                *std::max_element(player.begin(), player.end()));
-    std::printf("  bare window  %8.1f ms  (min %.1f, max %.1f)\n", mb,
-                *std::min_element(plain.begin(), plain.end()),
-                *std::max_element(plain.begin(), plain.end()));
-    std::printf("  ratio        %8.2f   (goal < 1.30)\n", mp / mb);
+    for (std::size_t k = 0; k < commands.size(); ++k)
+        std::printf("  %-22s %8.1f ms  (min %.1f, max %.1f)\n", names[k], bench::median(times[k]),
+                    *std::min_element(times[k].begin(), times[k].end()),
+                    *std::max_element(times[k].begin(), times[k].end()));
+    const double mp = bench::median(times[0]);
+    std::printf("  pinply / bare window            %5.2f\n", mp / bench::median(times[1]));
+    std::printf("  pinply / bare window with text  %5.2f   (goal <= 1.15)\n",
+                mp / bench::median(times[2]));
     XCloseDisplay(dpy);
     return 0;
 }
