@@ -15,3 +15,8 @@ add_executable(player_bench ${CMAKE_CURRENT_LIST_DIR}/player_bench.cpp)
 target_link_libraries(player_bench PRIVATE pinply_playback)
 target_compile_definitions(player_bench PRIVATE PINPLY_EXE="$<TARGET_FILE:pinply>")
 add_dependencies(player_bench pinply)
+
+add_executable(idle_bench ${CMAKE_CURRENT_LIST_DIR}/idle_bench.cpp)
+target_include_directories(idle_bench PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(idle_bench PRIVATE PINPLY_EXE="$<TARGET_FILE:pinply>")
+add_dependencies(idle_bench pinply)
