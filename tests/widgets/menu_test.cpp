@@ -81,7 +81,7 @@ TEST_F(Menu, RepeatItemShowsTheSettingTogglesItAndTheValueIsSavedAtExit) {
     }
 }
 
-TEST_F(Menu, CommandsThatAnswerAtOnceRestartTimer2AndRepeatAndDismissingDoNot) {
+TEST_F(Menu, EveryCommandButRepeatRestartsTimer2AndDismissingRunsNothing) {
     start();
     const struct {
         int key;
