@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/artwork.h"
+#include "app/help.h"
 #include "platform/desktop.h"
 #include "platform/guard.h"
 
@@ -12,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWindow>
 #include <cstdio>
 
@@ -114,6 +117,7 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
     Timer3->SetInterval(100);
 
     buildMenu();
+    connectMenu();
 
     placeCheck_.setSingleShot(true);
     connect(&placeCheck_, &QTimer::timeout, this, plat::guard([this] {
@@ -122,12 +126,22 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
 }
 
 TForm1::~TForm1() {
+    if (Form2 == help_.get()) Form2 = nullptr;
     if (Form1 == this) Form1 = nullptr;
 }
 
 void TForm1::buildMenu() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setSeparatorsCollapsible(false);
+    // The checked repeat item shows its icon pressed in, not a check mark:
+    // the "windows" style draws a checked item with an icon that way, where
+    // Fusion draws a flat frame.
+    if (PopupMenu1->style()->name().compare("windows", Qt::CaseInsensitive) != 0) {
+        if (QStyle *windows = QStyleFactory::create("windows")) {
+            windows->setParent(PopupMenu1);
+            PopupMenu1->setStyle(windows);
+        }
+    }
     auto item = [this](const char *caption, int image) {
         QAction *a = PopupMenu1->addAction(menuIcon(image), QString::fromUtf8(caption));
         a->setIconVisibleInMenu(true);

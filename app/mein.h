@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class QMenu;
 class QScrollBar;
 class QAction;
 class TSettings;
+class TForm2;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -122,6 +124,14 @@ class TForm1 : public QWidget {
     void Timer2Timer();
     void Timer3Timer();
 
+    // Popup menu commands.
+    void PopupMenu1Popup();
+    void pmKurikaesiClick();
+    void pmVajHelClick();
+    void pmSaisyouClick();
+    void pmCanselClick();
+    void pmSyuryoClick();
+
     // Sizes the window, keeping its top-left corner.
     void SetWidth(int w);
     void SetHeight(int h);
@@ -130,6 +140,7 @@ class TForm1 : public QWidget {
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *) override;
     void showEvent(QShowEvent *) override;
     void closeEvent(QCloseEvent *) override;
     void moveEvent(QMoveEvent *) override;
@@ -142,6 +153,9 @@ class TForm1 : public QWidget {
 
   private:
     void buildMenu();
+    void connectMenu();
+    void restartTimer2();
+    void restoreTogether();
     void connectScrollBar();
     void takeCommandLine();
     void followServerPlace(bool spontaneous);
@@ -150,7 +164,8 @@ class TForm1 : public QWidget {
     QTimer placeCheck_; // re-reads the place once outside changes settle
     uint32_t color_ = 0;
     bool shown_ = false;
-    bool ending_ = false; // endSession has run the close request
+    bool ending_ = false;          // endSession has run the close request
+    std::unique_ptr<TForm2> help_; // Form2, made on first use
 };
 
 // The one main window, reachable from every handler.
