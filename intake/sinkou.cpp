@@ -186,6 +186,13 @@ bool TDlgSinkou::inCancelArea(int screenX, int screenY) const {
 
 void TDlgSinkou::drawStep() {
     pbSinkou->setValue(sinkouPos);
+    if (!plat::toolkitSeesWindow(this)) {
+        // Shown by a loop that has run no events since: Qt has not heard that
+        // the window is on the screen and would not paint it. Draw it whole,
+        // straight onto the window.
+        plat::drawOnWindow(this, grab().toImage(), QPoint(0, 0));
+        return;
+    }
     repaint(textRect());
     if (cancelShownFlag) btnHyouji();
     anmSinkou->drawFrame();

@@ -2,8 +2,10 @@
 #include "platform/toplevel.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -93,6 +95,38 @@ WindowFrame windowFrame(QWidget *window) {
     }
     if (data) XFree(data);
     return f;
+}
+
+bool toolkitSeesWindow(QWidget *window) {
+    const QWindow *handle = window->windowHandle();
+    return handle && handle->isExposed();
+}
+
+void drawOnWindow(QWidget *window, const QImage &picture, const QPoint &at) {
+    Display *dpy = x11Display();
+    if (!dpy || picture.isNull()) return;
+    const auto id = static_cast<Window>(window->winId());
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(dpy, id, &attrs) || attrs.map_state != IsViewable) return;
+    // Only the common true-colour layout is drawn this way: 8 bits a channel
+    // in 32-bit pixels, as QImage::Format_RGB32 keeps them.
+    const Visual *v = attrs.visual;
+    if (attrs.depth < 24 || v->red_mask != 0xFF0000 || v->green_mask != 0x00FF00 ||
+        v->blue_mask != 0x0000FF)
+        return;
+    QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    XImage *xi = XCreateImage(
+        dpy, attrs.visual, static_cast<unsigned>(attrs.depth), ZPixmap, 0,
+        reinterpret_cast<char *>(image.bits()), static_cast<unsigned>(image.width()),
+        static_cast<unsigned>(image.height()), 32, static_cast<int>(image.bytesPerLine()));
+    if (!xi) return;
+    const GC gc = XCreateGC(dpy, id, 0, nullptr);
+    XPutImage(dpy, id, gc, xi, 0, 0, at.x(), at.y(), static_cast<unsigned>(image.width()),
+              static_cast<unsigned>(image.height()));
+    XFreeGC(dpy, gc);
+    xi->data = nullptr; // the pixels belong to the QImage
+    XDestroyImage(xi);
+    XFlush(dpy);
 }
 
 } // namespace plat

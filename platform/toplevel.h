@@ -3,6 +3,8 @@
 // window manager puts round a window.
 #include <string_view>
 
+class QImage;
+class QPoint;
 class QWidget;
 
 namespace plat {
@@ -27,5 +29,13 @@ struct WindowFrame {
     int bottom = 0;
 };
 WindowFrame windowFrame(QWidget *window);
+
+// Whether the toolkit knows the window to be on the screen. A window shown by
+// a loop that runs no events never learns it: its painting goes nowhere.
+bool toolkitSeesWindow(QWidget *window);
+
+// Puts a picture straight onto a window's client area at `at`, past the
+// toolkit, for such a window. Nothing where there is no X server.
+void drawOnWindow(QWidget *window, const QImage &picture, const QPoint &at);
 
 } // namespace plat
