@@ -34,7 +34,11 @@ command -v Xvfb >/dev/null || fail "Xvfb is not installed"
 command -v openbox >/dev/null || fail "openbox is not installed"
 
 fdfile=$(mktemp)
-setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+# -noreset: an X server resets when its last client leaves, and refuses
+# connections meanwhile; xdpyinfo below is the first client to leave, and
+# openbox connecting during that reset failed now and then.
+setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    3>"$fdfile" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 200); do
     [[ -s $fdfile ]] && break
