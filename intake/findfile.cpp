@@ -68,7 +68,10 @@ int TFindFirstLoop::Execute() {
 // ---- TFindFile
 
 TFindFile::TFindFile(QObject *owner, const ListerFactory &makeLister) : QObject(owner) {
-    auto lister = [&] { return makeLister ? makeLister() : plat::systemLister(); };
+    // Each folder is listed twice in a row (its files, then its sub-folders):
+    // the second listing takes what the first read.
+    const auto shared = plat::makeSharedReading();
+    auto lister = [&] { return makeLister ? makeLister() : plat::systemLister(shared); };
     FileLoop = new TFindFirstLoop(this, lister());
     FileLoop->OnFind = [this](TFindFirstLoop *loop, const TFindData &data, bool &cancel) {
         DoFindFile(loop, data, cancel);

@@ -5,12 +5,14 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace plat {
 
@@ -43,8 +45,10 @@ uint32_t systemErrorFromErrno(int error) {
 
 FindData &FindData::operator=(const FindData &other) {
     if (this == &other) return *this;
-    std::memcpy(name_, other.name_, other.nameLength_ + 1);
-    nameLength_ = other.nameLength_;
+    const std::size_t length = std::min(other.name_.size(), kMaxName);
+    std::memmove(own_, other.name_.data(), length);
+    own_[length] = '\0';
+    name_ = std::string_view(own_, length);
     kind_ = other.kind_;
     if (other.statusKnown_ || other.source_) {
         status_ = other.status();
@@ -57,9 +61,7 @@ FindData &FindData::operator=(const FindData &other) {
 }
 
 void FindData::setEntry(std::string_view name, Kind kind, const Lister *source) {
-    nameLength_ = name.size() < kMaxName ? name.size() : kMaxName;
-    std::memcpy(name_, name.data(), nameLength_);
-    name_[nameLength_] = '\0';
+    name_ = name;
     kind_ = kind;
     source_ = source;
     statusKnown_ = false;
@@ -83,7 +85,7 @@ const EntryStatus &FindData::status() const {
         } else {
             status_ = {};
             if (kind_ == Kind::Directory) status_.attributes |= kAttrDirectory;
-            if (nameLength_ > 0 && name_[0] == '.') status_.attributes |= kAttrHidden;
+            if (!name_.empty() && name_[0] == '.') status_.attributes |= kAttrHidden;
         }
         statusKnown_ = true;
     }
@@ -187,8 +189,46 @@ void fillFromStatx(const struct statx &sx, EntryStatus &s) {
     s.inode = sx.stx_ino;
 }
 
+} // namespace
+
+// The entries of the folder read last, kept for the listing that follows.
+struct SharedReading {
+    struct Entry {
+        uint32_t offset;
+        uint32_t length;
+        FindData::Kind kind;
+    };
+    std::string folder;
+    std::string names; // each name followed by a zero byte
+    std::vector<Entry> entries;
+    DIR *dir = nullptr; // kept open: the status of a replayed entry is read through it
+    const void *reader = nullptr;
+    bool complete = false;
+
+    ~SharedReading() { reset(); }
+    void reset() {
+        if (dir) closedir(dir);
+        dir = nullptr;
+        reader = nullptr;
+        complete = false;
+        folder.clear();
+        names.clear(); // the memory stays for the next folder
+        entries.clear();
+    }
+};
+
+namespace {
+
+FindData::Kind kindOf(unsigned char type) {
+    if (type == DT_DIR) return FindData::Kind::Directory;
+    // A link is judged by what it points to; some file systems leave the kind open.
+    if (type == DT_LNK || type == DT_UNKNOWN) return FindData::Kind::Unknown;
+    return FindData::Kind::Other;
+}
+
 class SystemLister final : public Lister {
   public:
+    explicit SystemLister(std::shared_ptr<SharedReading> shared) : shared_(std::move(shared)) {}
     ~SystemLister() override { findClose(); }
 
     bool findFirst(std::string_view path, FindData &data) override {
@@ -202,40 +242,75 @@ class SystemLister final : public Lister {
             pattern_ = path.substr(sep + 1);
         }
         matchAll_ = pattern_ == "*" || pattern_ == "*.*";
+        if (shared_) {
+            if (shared_->complete && shared_->reader != this && shared_->folder == folder_) {
+                shared_->complete = false; // taken once
+                replaying_ = true;
+                next_ = 0;
+                return firstResult(data);
+            }
+            shared_->reset();
+            shared_->folder = folder_;
+            shared_->reader = this;
+            recording_ = true;
+        }
         dir_ = opendir(folder_.c_str());
         if (!dir_) {
             error_ = systemErrorFromErrno(errno);
+            findClose();
             return false;
         }
-        if (findNext(data)) return true;
-        if (error_ == kErrorNoMoreFiles) error_ = kErrorFileNotFound;
-        findClose();
-        return false;
+        return firstResult(data);
     }
 
     bool findNext(FindData &data) override {
+        if (replaying_) {
+            while (next_ < shared_->entries.size()) {
+                const SharedReading::Entry &e = shared_->entries[next_++];
+                const std::string_view name(shared_->names.data() + e.offset, e.length);
+                if (!matchAll_ && !matchesPattern(name, pattern_)) continue;
+                data.setEntry(name, e.kind, this);
+                return true;
+            }
+            error_ = kErrorNoMoreFiles;
+            return false;
+        }
         if (!dir_) {
             error_ = kErrorInvalidHandle;
             return false;
         }
         errno = 0;
         while (const dirent *e = readdir(dir_)) {
-            if (!matchAll_ && !matchesPattern(e->d_name, pattern_)) continue;
-            FindData::Kind kind = FindData::Kind::Other;
-            if (e->d_type == DT_DIR)
-                kind = FindData::Kind::Directory;
-            else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN)
-                kind = FindData::Kind::Unknown; // a link is judged by what it points to
-            data.setEntry(e->d_name, kind, this);
+            const std::string_view name(e->d_name);
+            const FindData::Kind kind = kindOf(e->d_type);
+            if (recording_) {
+                shared_->entries.push_back({static_cast<uint32_t>(shared_->names.size()),
+                                            static_cast<uint32_t>(name.size()), kind});
+                shared_->names.append(name).push_back('\0');
+            }
+            if (!matchAll_ && !matchesPattern(name, pattern_)) continue;
+            data.setEntry(name, kind, this);
             return true;
         }
         error_ = errno ? systemErrorFromErrno(errno) : kErrorNoMoreFiles;
+        if (recording_ && error_ == kErrorNoMoreFiles) shared_->complete = true;
         return false;
     }
 
     void findClose() override {
-        if (dir_) closedir(dir_);
-        dir_ = nullptr;
+        if (replaying_) {
+            replaying_ = false;
+            shared_->reset();
+        }
+        if (dir_) {
+            if (recording_ && shared_->complete)
+                shared_->dir = dir_; // the next listing of this folder replays it
+            else
+                closedir(dir_);
+            dir_ = nullptr;
+        }
+        if (recording_ && !shared_->complete) shared_->reset();
+        recording_ = false;
     }
 
     uint32_t lastError() const override { return error_; }
@@ -244,11 +319,12 @@ class SystemLister final : public Lister {
         EntryStatus s;
         const std::string_view name = entry.fileName();
         if (!name.empty() && name.front() == '.') s.attributes |= kAttrHidden;
-        if (!dir_) return s;
-        // The name is terminated: FindData keeps it so.
+        DIR *dir = replaying_ ? shared_->dir : dir_;
+        if (!dir) return s;
+        // The name is followed by a zero byte: setEntry's contract.
         const char *cname = name.data();
         struct statx sx {};
-        const int fd = dirfd(dir_);
+        const int fd = dirfd(dir);
         // Links are followed (a link to a folder is a folder to search);
         // a dangling one is reported as itself.
         if (statx(fd, cname, AT_NO_AUTOMOUNT, kStatxMask, &sx) != 0 &&
@@ -259,17 +335,34 @@ class SystemLister final : public Lister {
     }
 
   private:
+    // The answer of findFirst once the listing stands before its first entry.
+    bool firstResult(FindData &data) {
+        if (findNext(data)) return true;
+        if (error_ == kErrorNoMoreFiles) error_ = kErrorFileNotFound;
+        // A folder with no match was still read to its end: keep that reading.
+        findClose();
+        return false;
+    }
+
+    std::shared_ptr<SharedReading> shared_;
     DIR *dir_ = nullptr;
     std::string folder_;
     std::string pattern_;
     bool matchAll_ = false;
+    bool recording_ = false;
+    bool replaying_ = false;
+    std::size_t next_ = 0;
     uint32_t error_ = 0;
 };
 
 } // namespace
 
-std::unique_ptr<Lister> systemLister() {
-    return std::make_unique<SystemLister>();
+std::shared_ptr<SharedReading> makeSharedReading() {
+    return std::make_shared<SharedReading>();
+}
+
+std::unique_ptr<Lister> systemLister(std::shared_ptr<SharedReading> shared) {
+    return std::make_unique<SystemLister>(std::move(shared));
 }
 
 bool pathStatus(const std::string &path, EntryStatus &out) {

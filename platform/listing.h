@@ -50,8 +50,9 @@ class Lister;
 // One entry of a listing. The name and whether it is a folder come with the
 // listing itself (no status is read for them unless the file system leaves
 // the kind open, or the entry is a link); the rest of the status is read on
-// first use, while the listing still stands at that entry. A copy reads it
-// first, so copies stand on their own.
+// first use, while the listing still stands at that entry. The name is the
+// listing's own until its next call. A copy takes the name and reads the
+// status first, so copies stand on their own.
 class FindData {
   public:
     enum class Kind : uint8_t { Unknown, Directory, Other };
@@ -60,7 +61,7 @@ class FindData {
     FindData(const FindData &other) { *this = other; }
     FindData &operator=(const FindData &other);
 
-    std::string_view fileName() const { return {name_, nameLength_}; }
+    std::string_view fileName() const { return name_; }
     bool isDirectory() const;
     const EntryStatus &status() const;
     uint32_t attributes() const { return status().attributes; }
@@ -72,7 +73,8 @@ class FindData {
     uint64_t size() const { return uint64_t{status().sizeHigh} << 32 | status().sizeLow; }
 
     // For listings: a new entry whose status `source` reads on demand
-    // (nullptr: only the name and the kind are known).
+    // (nullptr: only the name and the kind are known). The name's bytes must
+    // stay, followed by a zero byte, until the listing's next call.
     void setEntry(std::string_view name, Kind kind, const Lister *source);
     // For listings that know the whole record at once.
     void setEntry(std::string_view name, const EntryStatus &status);
@@ -80,8 +82,8 @@ class FindData {
     static constexpr std::size_t kMaxName = 255;
 
   private:
-    char name_[kMaxName + 1] = {};
-    std::size_t nameLength_ = 0;
+    std::string_view name_; // the listing's bytes, or own_ in a copy
+    char own_[kMaxName + 1] = {};
     Kind kind_ = Kind::Unknown;
     const Lister *source_ = nullptr;
     mutable bool statusKnown_ = false;
@@ -104,8 +106,16 @@ class Lister {
     virtual EntryStatus statusOf(const FindData &entry) const = 0;
 };
 
-// The file system's listing.
-std::unique_ptr<Lister> systemLister();
+// What two listings of the file system share when they list the same
+// folders one right after the other, as a finder does (each folder for its
+// files, then for its sub-folders): the second listing of a folder that the
+// first has just read to its end takes the entries that the first read,
+// instead of reading the folder again.
+struct SharedReading;
+std::shared_ptr<SharedReading> makeSharedReading();
+
+// The file system's listing, alone or sharing its readings.
+std::unique_ptr<Lister> systemLister(std::shared_ptr<SharedReading> shared = {});
 
 // The status of the file or folder at `path`, links followed; false when it
 // cannot be read.

@@ -333,7 +333,7 @@ TEST(FindFirstLoop, CancelTextsAndRunningFlag) {
 
 TEST(FindFile, ListingErrorEndsTheSearchAndUnlistableFoldersCountAsEmpty) {
     FakeTree t = abxyTree();
-    t.folders.erase("/f/x");        // cannot be listed: counts as empty
+    t.folders.erase("/f/x"); // cannot be listed: counts as empty
     t.add("/f/y", {fakeFile("y1"), fakeFile("y2")});
     t.failures["/f/y"] = {3, 1117}; // ".", "..", "y1", then an I/O error
     TFindFile f(nullptr, fakeListing(t));
@@ -375,7 +375,7 @@ class RealTree : public ::testing::Test {
         fs::remove_all(root);
         fs::create_directories(root / "x" / "deeper");
         fs::create_directories(root / "y");
-        for (const char *f : {"a.mp3", "b", "x/x1", "y/y1", "x/deeper/z"})
+        for (const char *f : {"a.mp3", "b", "x/x1", "y/y1", "x/deeper/z", "x/deeper/z.MP3"})
             std::ofstream(root / f) << "data";
         fs::create_directory_symlink(root, root / "x" / "loop"); // back to the top
         fs::create_directory_symlink(".", root / "y" / "self");
@@ -394,15 +394,22 @@ TEST_F(RealTree, LinkLoopsEndAndEveryEntryComesOnceByLevel) {
     const std::string b = root.string();
     std::vector<std::string> sorted = r.seen;
     std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(sorted, (std::vector<std::string>{b + "/a.mp3", b + "/b", b + "/x", b + "/x/deeper",
-                                                b + "/x/deeper/z", b + "/x/loop", b + "/x/x1",
-                                                b + "/y", b + "/y/self", b + "/y/y1"}));
+    EXPECT_EQ(sorted,
+              (std::vector<std::string>{b + "/a.mp3", b + "/b", b + "/x", b + "/x/deeper",
+                                        b + "/x/deeper/z", b + "/x/deeper/z.MP3", b + "/x/loop",
+                                        b + "/x/x1", b + "/y", b + "/y/self", b + "/y/y1"}));
     // Level by level: the top's four entries first, the deepest last.
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(std::count(r.seen[i].begin() + static_cast<long>(b.size()), r.seen[i].end(), '/'),
                   1)
             << r.seen[i];
-    EXPECT_EQ(r.seen.back(), b + "/x/deeper/z");
+    EXPECT_EQ(r.seen.back().substr(0, b.size() + 10), b + "/x/deeper/");
+
+    // Only names that match are reported; every folder is still searched.
+    r.seen.clear();
+    f.FileMask = "*.mp3";
+    ASSERT_EQ(f.Run(), 0);
+    EXPECT_EQ(r.seen, (std::vector<std::string>{b + "/a.mp3", b + "/x/deeper/z.MP3"}));
 }
 
 TEST_F(RealTree, MissingBaseFolderAndTheRoot) {

@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +125,36 @@ TEST_F(ListingDir, PatternsAndErrors) {
     EXPECT_EQ(lister->lastError(), 267u);
     EXPECT_FALSE(lister->findNext(d));
     EXPECT_EQ(lister->lastError(), plat::kErrorInvalidHandle);
+}
+
+// Every name the lister gives for the pattern, with each entry's size.
+std::map<std::string, uint64_t> sizes(plat::Lister &lister, const std::string &pattern) {
+    std::map<std::string, uint64_t> out;
+    plat::FindData d;
+    if (lister.findFirst(pattern, d)) {
+        do
+            out[std::string(d.fileName())] = d.isDirectory() ? 1u << 31 : d.size();
+        while (lister.findNext(d));
+    }
+    lister.findClose();
+    return out;
+}
+
+TEST_F(ListingDir, TheNextListingOfTheSameFolderTakesTheLastReading) {
+    const auto shared = plat::makeSharedReading();
+    auto files = plat::systemLister(shared), folders = plat::systemLister(shared);
+    const auto first = sizes(*files, (dir / "?").string());
+    EXPECT_EQ(first.size(), 3u); // ".", "f", "d"
+    std::ofstream(dir / "g") << "new";
+    // Right after: the entries the first listing read, with their status.
+    const auto replayed = sizes(*folders, (dir / "*").string());
+    EXPECT_EQ(replayed.count("g"), 0u);
+    EXPECT_EQ(replayed.at("f"), 5u);
+    EXPECT_EQ(replayed.at("d"), 1u << 31);
+    EXPECT_EQ(replayed.at("ld"), 1u << 31);
+    // Taken once: the next listing reads the folder again.
+    EXPECT_EQ(sizes(*folders, (dir / "*").string()).at("g"), 3u);
+    EXPECT_EQ(sizes(*files, (dir / "g").string()).at("g"), 3u);
 }
 
 // Runs with a time zone of its own and puts the old one back.
