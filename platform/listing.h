@@ -4,6 +4,7 @@
 // (unsorted), "." and ".." included where the folder lists them and the
 // pattern matches them. A listing can be replaced (tests use a fake one).
 #include "platform/filetime.h"
+#include "platform/name_pattern.h"
 
 #include <cstdint>
 #include <memory>
@@ -120,11 +121,5 @@ std::unique_ptr<Lister> systemLister(std::shared_ptr<SharedReading> shared = {})
 // The status of the file or folder at `path`, links followed; false when it
 // cannot be read.
 bool pathStatus(const std::string &path, EntryStatus &out);
-
-// Whether the name matches the pattern: "*" any run of characters, "?" one
-// character, the rest without regard to case; a pattern that ends in ".*"
-// also matches what it matches without that end, so "*.*" matches every
-// name, one without a dot too.
-bool matchesPattern(std::string_view name, std::string_view pattern);
 
 } // namespace plat
