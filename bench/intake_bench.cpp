@@ -3,7 +3,8 @@
 // over the tree and the finder over it with a handler shaped like the
 // intake's: build the entry's path, step the progress window (shown), keep
 // the path when its extension is a media one. Prints the medians, the ratio
-// (goal: at most 2) and, for reference, the finder with a bare handler.
+// (goal: at most 2) and, for reference, the finder with a bare handler and
+// the cost of one progress step.
 //
 // Usage: intake_bench [runs] [folder]   (on an X display, e.g. through
 // tests/support/with-x.sh; the tree is made in the folder and removed)
@@ -106,6 +107,20 @@ SearchResult searchSeconds(const fs::path &root, bool withDialog) {
     return r;
 }
 
+// A million steps of the shown progress window, drawing at the screen's
+// pace as in a search: nanoseconds a step.
+double stepNanoseconds() {
+    TDlgSinkou::startSinkou(true, "ファイル検索中", 0, 999999, 2);
+    const std::string path = "/home/someone/Music/an album of songs/disc 1/track 12.mp3";
+    constexpr int kSteps = 999999;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kSteps; ++i)
+        TDlgSinkou::stepSinkou(true, path);
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    TDlgSinkou::endSinkou();
+    return seconds * 1e9 / kSteps;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -131,13 +146,14 @@ int main(int argc, char **argv) {
     findSeconds(root);
     searchSeconds(root, true);
 
-    std::vector<double> find, search, bare;
+    std::vector<double> find, search, bare, step;
     SearchResult last;
     for (int i = 0; i < runs; ++i) {
         find.push_back(findSeconds(root));
         last = searchSeconds(root, true);
         search.push_back(last.seconds);
         bare.push_back(searchSeconds(root, false).seconds);
+        step.push_back(stepNanoseconds());
     }
     const double f = median(find), s = median(search), b = median(bare);
     std::printf("runs: %d, medians\n", runs);
@@ -148,6 +164,7 @@ int main(int argc, char **argv) {
                 s * 1e3, s * 1e9 / static_cast<double>(entries), last.reported, last.kept);
     std::printf("finder + filter, no window:     %7.1f ms\n", b * 1e3);
     std::printf("ratio search / find:            %7.2f  (goal: at most 2)\n", s / f);
+    std::printf("a progress step, drawing at the screen's pace: %.0f ns\n", median(step));
     fs::remove_all(root);
     return 0;
 }
