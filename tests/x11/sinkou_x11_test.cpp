@@ -108,7 +108,6 @@ TEST_F(SinkouX11, HeldPressInTheFramedAreaCancels) {
         const QPoint at(g.x - static_cast<int>(e.left) + c.x, g.y + g.height + c.dy);
         pointerTo(at);
         xdo({"mousedown", "1"});
-        waitUntil([] { return TDlgSinkou::current() != nullptr; }, 100);
         EXPECT_TRUE(TDlgSinkou::stepSinkou(true, "held")); // the step that sees it
         EXPECT_EQ(TDlgSinkou::stepSinkou(true, "next"), !c.cancels) << c.x << "," << c.dy;
         xdo({"mouseup", "1"});
@@ -184,10 +183,6 @@ TEST_F(SinkouX11, LoopWithoutEventsStillShowsProgress) {
     EXPECT_FALSE(uniform(shorter, QRect(0, 0, shortWidth, line), face));
     EXPECT_TRUE(uniform(shorter, QRect(shortWidth + 2, 0, 200, line), face));
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(SinkouX11, DrawsFromTheFirstStepsOfALoopThatRunsNoEvents) {
     TDlgSinkou::setFrameInterval(std::chrono::nanoseconds(-1));
