@@ -190,7 +190,7 @@ void TDlgSinkou::drawStep() {
         // Shown by a loop that has run no events since: Qt has not heard that
         // the window is on the screen and would not paint it. Draw it whole,
         // straight onto the window.
-        plat::drawOnWindow(this, grab().toImage(), QPoint(0, 0));
+        if (plat::canDrawOnWindow(this)) plat::drawOnWindow(this, grab().toImage(), QPoint(0, 0));
         return;
     }
     repaint(textRect());

@@ -102,18 +102,32 @@ bool toolkitSeesWindow(QWidget *window) {
     return handle && handle->isExposed();
 }
 
+namespace {
+
+// The window's attributes when it is on the screen in the common true-colour
+// layout (8 bits a channel in 32-bit pixels, as QImage::Format_RGB32 keeps
+// them); false otherwise.
+bool drawable(Display *dpy, Window id, XWindowAttributes &attrs) {
+    if (!XGetWindowAttributes(dpy, id, &attrs) || attrs.map_state != IsViewable) return false;
+    const Visual *v = attrs.visual;
+    return attrs.depth >= 24 && v->red_mask == 0xFF0000 && v->green_mask == 0x00FF00 &&
+           v->blue_mask == 0x0000FF;
+}
+
+} // namespace
+
+bool canDrawOnWindow(QWidget *window) {
+    Display *dpy = x11Display();
+    XWindowAttributes attrs{};
+    return dpy && drawable(dpy, static_cast<Window>(window->winId()), attrs);
+}
+
 void drawOnWindow(QWidget *window, const QImage &picture, const QPoint &at) {
     Display *dpy = x11Display();
     if (!dpy || picture.isNull()) return;
     const auto id = static_cast<Window>(window->winId());
     XWindowAttributes attrs{};
-    if (!XGetWindowAttributes(dpy, id, &attrs) || attrs.map_state != IsViewable) return;
-    // Only the common true-colour layout is drawn this way: 8 bits a channel
-    // in 32-bit pixels, as QImage::Format_RGB32 keeps them.
-    const Visual *v = attrs.visual;
-    if (attrs.depth < 24 || v->red_mask != 0xFF0000 || v->green_mask != 0x00FF00 ||
-        v->blue_mask != 0x0000FF)
-        return;
+    if (!drawable(dpy, id, attrs)) return;
     QImage image = picture.convertToFormat(QImage::Format_RGB32);
     XImage *xi = XCreateImage(
         dpy, attrs.visual, static_cast<unsigned>(attrs.depth), ZPixmap, 0,

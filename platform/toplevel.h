@@ -34,6 +34,10 @@ WindowFrame windowFrame(QWidget *window);
 // a loop that runs no events never learns it: its painting goes nowhere.
 bool toolkitSeesWindow(QWidget *window);
 
+// Whether drawOnWindow can draw on the window now: it is on the screen, as
+// the display server says, in a pixel layout that drawOnWindow knows.
+bool canDrawOnWindow(QWidget *window);
+
 // Puts a picture straight onto a window's client area at `at`, past the
 // toolkit, for such a window. Nothing where there is no X server.
 void drawOnWindow(QWidget *window, const QImage &picture, const QPoint &at);
