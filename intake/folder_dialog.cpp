@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -78,9 +80,26 @@ bool TFolderDialog::Execute() {
                          ok->setEnabled(current.isValid());
                      }));
 
-    const QModelIndex initial = model.index(start);
-    tree->setCurrentIndex(initial);
-    tree->scrollTo(initial, QAbstractItemView::PositionAtCenter);
+    tree->setCurrentIndex(model.index(start));
+    // The model reads folders in the background and sorts what it read, and
+    // each folder read above the start folder moves it: keep it in view until
+    // the user takes over (moves the selection or scrolls).
+    bool following = true;
+    const auto follow = [&dlg, tree, &following] {
+        if (!following) return;
+        QTimer::singleShot(0, &dlg, plat::guard([tree, &following] {
+                               if (following)
+                                   tree->scrollTo(tree->currentIndex(),
+                                                  QAbstractItemView::PositionAtCenter);
+                           }));
+    };
+    follow();
+    QObject::connect(&model, &QFileSystemModel::rowsInserted, &dlg, [follow] { follow(); });
+    QObject::connect(&model, &QFileSystemModel::layoutChanged, &dlg, [follow] { follow(); });
+    QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, &dlg,
+                     [&following] { following = false; });
+    QObject::connect(tree->verticalScrollBar(), &QScrollBar::actionTriggered, &dlg,
+                     [&following] { following = false; });
 
     if (dlg.exec() != QDialog::Accepted) return false;
     const QModelIndex chosen = tree->currentIndex();
