@@ -123,6 +123,10 @@ void TFindFile::SetSearchSubDir(bool value) {
 
 int TFindFile::Run() {
     if (!OnFind) return kFindDone;
+    // One search at a time: a second would take the listings and the folder
+    // queue from under the first.
+    if (running_) return kFindBusy;
+    RunningScope running(running_);
     tests_.clear();
     const auto has = [this](TFindFileCondition c) { return (Conditions & condBit(c)) != 0; };
     if (has(fcLastWriteTime)) tests_.push_back(&TFindFile::testLastWrite);

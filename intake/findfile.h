@@ -38,6 +38,7 @@ class EFindFirstLoopCancel : public std::runtime_error {
 // listing's own error codes.
 inline constexpr int kFindDone = 0;
 inline constexpr int kFindCancelled = static_cast<int>(plat::kErrorCancelled);
+inline constexpr int kFindBusy = 170; // the system's ERROR_BUSY: a Run inside a Run
 
 class TFindFirstLoop : public QObject {
   public:
@@ -147,7 +148,10 @@ class TFindFile : public QObject {
     bool ExceptionOnCancel = false;
 
     // 0 finished, 1223 cancelled, or the error code a listing ended with.
+    // A Run started while one runs (from a handler reached through the
+    // events a search lets run) searches nothing and returns 170.
     virtual int Run();
+    bool Running() const { return running_; }
 
     // The folder being listed (for handlers).
     const std::string &CurrentDir() const { return currentDir_; }
@@ -169,6 +173,7 @@ class TFindFile : public QObject {
     plat::FileTime times_[6] = {};
     std::string baseDir_;
     bool searchSubDir_ = false;
+    bool running_ = false;
     int (TFindFile::*search_)() = &TFindFile::flatSearch;
 
     std::string currentDir_;

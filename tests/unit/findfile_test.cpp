@@ -306,6 +306,24 @@ TEST(FindFile, CancelThroughTheArgumentAndAsAnException) {
     EXPECT_EQ(r.seen.size(), 6u);
 }
 
+TEST(FindFile, ARunInsideARunSearchesNothing) {
+    const FakeTree tree = abxyTree();
+    TFindFile f(nullptr, fakeListing(tree));
+    Recorder r;
+    r.attach(f);
+    int inner = -1;
+    r.onEntry = [&](const std::string &path, bool &) {
+        EXPECT_TRUE(f.Running());
+        if (path == "/f/b") inner = f.Run();
+    };
+    f.SetBaseDir("/f");
+    f.SetSearchSubDir(true);
+    EXPECT_EQ(f.Run(), 0);
+    EXPECT_EQ(inner, 170);
+    EXPECT_FALSE(f.Running());
+    EXPECT_EQ(r.seen.size(), 6u);
+}
+
 TEST(FindFirstLoop, CancelTextsAndRunningFlag) {
     const FakeTree tree = abxyTree();
     for (const int cancelAt : {0, 2}) {
