@@ -1,6 +1,8 @@
 #include "platform/codepage.h"
 
 #include <clocale>
+#include <cstdint>
+#include <cstring>
 #include <langinfo.h>
 #include <strings.h>
 
@@ -38,9 +40,31 @@ const CodePage &systemCodePage() {
     return cp;
 }
 
+namespace {
+
+// Whether every byte is below 0x80, eight at a time.
+bool allAscii(std::string_view s) {
+    std::size_t i = 0;
+    uint64_t any = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        any |= word;
+    }
+    for (; i < s.size(); ++i)
+        any |= static_cast<unsigned char>(s[i]);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
+} // namespace
+
 std::size_t lastOf(std::string_view s, std::string_view chars, const CodePage &cp) {
-    // Walk forward so that character boundaries are known; remember the last
-    // single-byte character that matches.
+    // Asked for every entry of a folder search. A string of ASCII bytes alone
+    // (the common case) has no multibyte character to step over: search it
+    // from the end.
+    if (allAscii(s)) return s.find_last_of(chars);
+    // Otherwise walk forward so that character boundaries are known, and
+    // remember the last single-byte character that matches.
     std::size_t found = std::string_view::npos;
     std::size_t i = 0;
     while (i < s.size()) {
