@@ -118,6 +118,7 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
 
     buildMenu();
     connectMenu();
+    makeIntakeComponents();
 
     placeCheck_.setSingleShot(true);
     connect(&placeCheck_, &QTimer::timeout, this, plat::guard([this] {
@@ -246,15 +247,16 @@ int TForm1::endSession() {
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
-    if (ending_) {
-        event->accept(); // the close request has run already
-        return;
-    }
-    // Refused until the close request has run through: a failed save leaves
-    // the window open.
+    // Refused until the close request has run through (at the end of the
+    // session it has run already): a failed save leaves the window open.
     event->ignore();
     bool canClose = true;
-    if (plat::guarded([&] { FormCloseQuery(canClose); }) && canClose) event->accept();
+    if (ending_ || (plat::guarded([&] { FormCloseQuery(canClose); }) && canClose)) {
+        event->accept();
+        // A folder search runs the window's events: one under way when the
+        // window closes (a close from the menu or the session, say) ends now.
+        FindFile1->CancelRequested = true;
+    }
 }
 
 void TForm1::moveEvent(QMoveEvent *event) {

@@ -3,6 +3,8 @@
 // with the state its handlers share.
 #include "app/controls.h"
 #include "app/timer.h"
+#include "intake/findfile.h"
+#include "intake/folder_dialog.h"
 #include "playback/mplayer.h"
 #include "playback/playlist.h"
 
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QLineEdit;
 class QMenu;
 class QScrollBar;
@@ -104,10 +107,20 @@ class TForm1 : public QWidget {
     void playTimerTimer();
     void ScrollBar1Scroll();
 
-    // Media file filter and folder search.
+    // File intake: the filter, the folder search and its finder, the two
+    // dialogs, dropped files.
+    TFindFile *FindFile1 = nullptr;
+    TFolderDialog *FolderDialog1 = nullptr;
+    QFileDialog *OpenDialog1 = nullptr; // made on first use
     bool chkKakucyoOk(const std::string &path) const;
     bool myIsFolder(const std::string &path) const;
     void fordaKensaku(const std::string &path);
+    void FindFile1Find(TFindFile *Sender, const TFindData &FindData, const std::string &CurrentDir,
+                       bool &Cancel);
+    void pmOpenClick();
+    void pmfoldOpenClick();
+    // Files and folders dropped on the window, in the drag source's order.
+    void WMDropFiles(const std::vector<std::string> &paths);
 
     // Window shape.
     void makeRgn();
@@ -150,6 +163,8 @@ class TForm1 : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
+    void dragEnterEvent(QDragEnterEvent *) override;
+    void dropEvent(QDropEvent *) override;
 
   private:
     void buildMenu();
@@ -158,6 +173,8 @@ class TForm1 : public QWidget {
     void restoreTogether();
     void connectScrollBar();
     void takeCommandLine();
+    void makeIntakeComponents();
+    std::vector<std::string> runOpenDialog();
     void followServerPlace(bool spontaneous);
     void takeServerPlace();
     std::vector<std::string> args_;
@@ -166,6 +183,9 @@ class TForm1 : public QWidget {
     bool shown_ = false;
     bool ending_ = false;          // endSession has run the close request
     std::unique_ptr<TForm2> help_; // Form2, made on first use
+    // An intake is under way; a search runs the window's events, and further
+    // intake requests are ignored until it ends.
+    bool intakeBusy_ = false;
 };
 
 // The one main window, reachable from every handler.

@@ -53,27 +53,3 @@ std::string executablePath() {
 }
 
 } // namespace plat
-
-#include <dirent.h>
-
-namespace plat {
-
-std::vector<DirEntry> listFolder(const std::string &path) {
-    std::vector<DirEntry> entries;
-    DIR *dir = opendir(path.c_str());
-    if (!dir) return entries;
-    while (const dirent *e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        bool folder = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st;
-            folder = ::stat((path + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        entries.push_back({name, folder});
-    }
-    closedir(dir);
-    return entries;
-}
-
-} // namespace plat

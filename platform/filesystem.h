@@ -17,16 +17,3 @@ bool isExistingFolder(const std::string &path);
 std::string executablePath();
 
 } // namespace plat
-
-namespace plat {
-
-struct DirEntry {
-    std::string name;
-    bool isFolder = false;
-};
-
-// The entries of a folder in the order the file system lists them, without
-// "." and "..". Empty when the folder cannot be read.
-std::vector<DirEntry> listFolder(const std::string &path);
-
-} // namespace plat

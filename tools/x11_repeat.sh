@@ -12,7 +12,8 @@ filter=${3:-*}
 logs=$(mktemp -d /tmp/pinply-x11-runs-XXXXXX)
 # The programs under test are copied first, so a build during the loop
 # cannot change them between runs.
-cp "$build/pinply" "$build/tests/pinply_x11_tests" "$logs/"
+cp "$build/pinply" "$build/tests/pinply_x11_tests" "$build/tests/drag_source" \
+    "$build/tests/libgated_listing.so" "$logs/"
 "$here/tools/gen_media.sh" "$build/test-media"
 passes=0
 for ((i = 1; i <= runs; i++)); do
@@ -20,7 +21,8 @@ for ((i = 1; i <= runs; i++)); do
     rm -rf "${XDG_CACHE_HOME:-$HOME/.cache}/gstreamer-1.0" "${XDG_CACHE_HOME:-$HOME/.cache}/fontconfig"
     if env GST_REGISTRY_1_0="$build/gst-registry.bin" PINPLY_BUILD_DIR="$build" \
         PINPLY_SOURCE_DIR="$here" PINPLY_TEST_MEDIA="$build/test-media" \
-        PINPLY_EXE="$logs/pinply" \
+        PINPLY_EXE="$logs/pinply" PINPLY_DRAG_SOURCE="$logs/drag_source" \
+        PINPLY_GATED_LISTING="$logs/libgated_listing.so" \
         "$here/tests/support/with-x.sh" "$logs/pinply_x11_tests" \
         --gtest_filter="$filter" >"$logs/run-$i.log" 2>&1; then
         passes=$((passes + 1))

@@ -117,7 +117,14 @@ std::string windowName(Window w) {
     return name;
 }
 
-Player::Player(const Sandbox &box, const QStringList &args, bool keepStderr) {
+Player::Player(const Sandbox &box, const QStringList &args, bool keepStderr,
+               const QStringList &environment) {
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &entry : environment)
+            env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        proc_.setProcessEnvironment(env);
+    }
     proc_.setProcessChannelMode(keepStderr ? QProcess::ForwardedOutputChannel
                                            : QProcess::ForwardedChannels);
     proc_.setWorkingDirectory(QString::fromStdString(box.dir));

@@ -31,8 +31,10 @@ struct Sandbox {
 class Player {
   public:
     // Its output goes to the test's own, unless `keepStderr`: then it is
-    // kept for process().readAllStandardError().
-    explicit Player(const Sandbox &box, const QStringList &args = {}, bool keepStderr = false);
+    // kept for process().readAllStandardError(). `environment`: NAME=value
+    // entries added to the test's own.
+    explicit Player(const Sandbox &box, const QStringList &args = {}, bool keepStderr = false,
+                    const QStringList &environment = {});
     ~Player(); // kills what is still running
     QProcess &process() { return proc_; }
     // Waits for its main window to be mapped, then `settleMs` for its first
