@@ -12,6 +12,7 @@
 #include "intake/findfile.h"
 #include "intake/sinkou.h"
 #include "platform/codepage.h"
+#include "playback/playlist.h"
 
 #include <QApplication>
 
@@ -76,13 +77,14 @@ double findSeconds(const fs::path &root) {
 
 struct SearchResult {
     double seconds = 0;
-    std::size_t reported = 0, kept = 0;
+    std::size_t reported = 0, kept = 0, playlistBytes = 0;
 };
 
 // The shape of the intake's folder search.
 SearchResult searchSeconds(const fs::path &root, bool withDialog) {
     SearchResult r;
-    std::vector<std::string> playlist;
+    TPlaylist playlist;
+    playlist.reset();
     std::string path;
     const plat::CodePage &cp = plat::systemCodePage();
     const auto t0 = Clock::now();
@@ -98,12 +100,13 @@ SearchResult searchSeconds(const fs::path &root, bool withDialog) {
             sender->CancelRequested = true;
             return;
         }
-        if (isMediaExtension(path, plat::kPathSeparators, cp)) playlist.push_back(path);
+        if (isMediaExtension(path, plat::kPathSeparators, cp)) playlist.append(path);
     };
     finder.Run();
     if (withDialog) TDlgSinkou::endSinkou();
     r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    r.kept = playlist.size();
+    r.kept = playlist.memoFilmei.size();
+    r.playlistBytes = playlist.memoFilmei.capacityBytes();
     return r;
 }
 
@@ -165,6 +168,9 @@ int main(int argc, char **argv) {
     std::printf("finder + filter, no window:     %7.1f ms\n", b * 1e3);
     std::printf("ratio search / find:            %7.2f  (goal: at most 2)\n", s / f);
     std::printf("a progress step, drawing at the screen's pace: %.0f ns\n", median(step));
+    std::printf("the playlist of the search: %zu entries, %.1f bytes an entry (goal: under 60)\n",
+                last.kept,
+                static_cast<double>(last.playlistBytes) / static_cast<double>(last.kept));
     fs::remove_all(root);
     return 0;
 }

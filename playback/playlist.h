@@ -9,17 +9,28 @@
 #include <vector>
 
 // The entries, one path each, in intake order: appended, read by index and
-// cleared all at once.
+// cleared all at once. A folder search appends a whole folder's files one
+// after another, so each entry keeps its folder as a reference to the last
+// folder seen and only its name in a shared buffer: about 8 bytes and its
+// name an entry, where a string of its own costs 32 and a whole path more.
 class TLines {
   public:
-    void clear() { lines_.clear(); }
-    void push_back(std::string_view line) { lines_.emplace_back(line); }
-    std::size_t size() const { return lines_.size(); }
-    bool empty() const { return lines_.empty(); }
-    const std::string &operator[](std::size_t i) const { return lines_[i]; }
+    void clear();
+    void push_back(std::string_view line);
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    std::string operator[](std::size_t i) const;
+    // Bytes held, for measuring.
+    std::size_t capacityBytes() const;
 
   private:
-    std::vector<std::string> lines_;
+    struct Entry {
+        uint32_t folder;  // index into folders_
+        uint32_t nameEnd; // the name ends here in names_; it starts where the one before ends
+    };
+    std::vector<std::string> folders_; // each up to and including its last "/"
+    std::vector<Entry> entries_;
+    std::string names_;
 };
 
 class TPlaylist {

@@ -36,6 +36,32 @@ TEST(Playlist, ResetAppendStart) {
     EXPECT_EQ(list.memoFilmei[1], "/m/a.mp3");
 }
 
+TEST(Playlist, EntriesComeBackByteForByte) {
+    // Folders shared and not, no folder at all, the root, names in UTF-8 and
+    // in CP932 (a second byte 0x5C), an empty entry.
+    const std::vector<std::string> lines = {"/m/a.mp3",
+                                            "/m/b.mp3",
+                                            "/other/c.wav",
+                                            "/m/d.mid",
+                                            "rel.mp3",
+                                            "/x.mp3",
+                                            "",
+                                            "/曲/クラシック.mp3",
+                                            "/m/\x83\x5c\x83\x93\x83\x4f.mp3",
+                                            "/m/",
+                                            "dir/sub/e.wav"};
+    TLines memo;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &l : lines)
+            memo.push_back(l);
+        ASSERT_EQ(memo.size(), lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(memo[i], lines[i]) << i;
+        memo.clear();
+        EXPECT_TRUE(memo.empty());
+    }
+}
+
 TEST(Playlist, NavigationTable) {
     const struct {
         std::vector<std::string> list;
