@@ -194,6 +194,17 @@ uint8_t TMediaPlayer::Mode() {
     return uint8_t(value);
 }
 
+bool TMediaPlayer::Observe(uint8_t &mode, int32_t &position, int32_t &length) {
+    if (deviceId_ == 0 || !device_) return false;
+    int32_t m = 0;
+    uint32_t failure = device_->status(media::StatusItem::Mode, m);
+    if (!failure) failure = device_->status(media::StatusItem::Position, position);
+    if (!failure) failure = device_->status(media::StatusItem::Length, length);
+    if (failure) error_ = failure;
+    mode = uint8_t(m);
+    return true;
+}
+
 TRect TMediaPlayer::DisplayRect() {
     if (deviceId_ == 0 || !device_ || !hasVideo_) return TRect{};
     TRect r;
