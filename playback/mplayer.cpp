@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlatformSurfaceEvent>
 #include <QWindow>
+#include <cmath>
 
 // The glyphs live in a static library: their resources need registering.
 static void initGlyphResources() {
@@ -134,6 +135,10 @@ void TMediaPlayer::Open() {
     videoHeight_ = src.Bottom - src.Top;
     if (hasVideo_) {
         if (display_) SetDisplay(display_);
+        // On a scaled screen the picture in its own size covers more of the
+        // server's pixels than it has: the device is told so at once.
+        if (display_ && display_->devicePixelRatioF() != 1.0)
+            (void)device_->putDestination(toDevice(TRect{0, 0, videoWidth_, videoHeight_}));
         TRect r = DisplayRect();
         videoWidth_ = r.Right - r.Left;
         videoHeight_ = r.Bottom - r.Top;
@@ -209,14 +214,30 @@ TRect TMediaPlayer::DisplayRect() {
     if (deviceId_ == 0 || !device_ || !hasVideo_) return TRect{};
     TRect r;
     error_ = device_->whereDestination(r);
-    return r;
+    return fromDevice(r);
+}
+
+// The device places its picture in the server's pixels; the player counts in
+// the toolkit's, which a scaled screen makes larger.
+TRect TMediaPlayer::toDevice(const TRect &r) const {
+    const double k = display_ ? display_->devicePixelRatioF() : 1.0;
+    if (k == 1.0) return r;
+    auto d = [k](int32_t v) { return int32_t(std::lround(v * k)); };
+    return TRect{d(r.Left), d(r.Top), d(r.Right), d(r.Bottom)};
+}
+
+TRect TMediaPlayer::fromDevice(const TRect &r) const {
+    const double k = display_ ? display_->devicePixelRatioF() : 1.0;
+    if (k == 1.0) return r;
+    auto l = [k](int32_t v) { return int32_t(std::lround(v / k)); };
+    return TRect{l(r.Left), l(r.Top), l(r.Right), l(r.Bottom)};
 }
 
 void TMediaPlayer::SetDisplayRect(const TRect &rect) {
     if (deviceId_ == 0 || !device_ || !hasVideo_) return;
     TRect r = rect;
     if (r.Right == 0 && r.Bottom == 0) r = TRect{r.Left, r.Top, videoWidth_, videoHeight_};
-    error_ = device_->putDestination(r);
+    error_ = device_->putDestination(toDevice(r));
 }
 
 void TMediaPlayer::SetDisplay(QWidget *control) {

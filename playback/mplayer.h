@@ -91,6 +91,8 @@ class TMediaPlayer : public QWidget {
     void watchDisplay(QWidget *control);
     void unwatchDisplay();
     void displayGone();
+    TRect toDevice(const TRect &r) const;
+    TRect fromDevice(const TRect &r) const;
     int buttonWidth() const;
     void correctSize();
     const QImage &glyphFor(TMPBtnType button) const;
