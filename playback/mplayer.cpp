@@ -36,15 +36,26 @@ QImage loadGlyph(const char *prefix, int button) {
     return plat::keyedOut(img, qRgb(128, 128, 0));
 }
 
+// The same glyph drawn at twice the size for scaled screens (null where
+// there is none): transparent around the shape, device pixel ratio 2.
+QImage loadGlyph2x(const char *prefix, int button) {
+    QImage img(QStringLiteral(":/glyphs/%1_%2@2x.png")
+                   .arg(QLatin1String(prefix), QLatin1String(kButtonNames[button])));
+    img.setDevicePixelRatio(2);
+    return img;
+}
+
 struct Glyphs {
     // [kind][button]: kind 0 = CL, 1 = EN, 2 = DI.
-    std::array<std::array<QImage, 9>, 3> images;
+    std::array<std::array<QImage, 9>, 3> images, images2x;
     Glyphs() {
         initGlyphResources();
         const char *prefixes[] = {"CL", "EN", "DI"};
         for (int k = 0; k < 3; ++k)
-            for (int b = 0; b < 9; ++b)
+            for (int b = 0; b < 9; ++b) {
                 images[k][b] = loadGlyph(prefixes[k], b);
+                images2x[k][b] = loadGlyph2x(prefixes[k], b);
+            }
     }
 };
 
@@ -318,10 +329,12 @@ void TMediaPlayer::SetColoredButtons(TButtonSet set) {
 }
 
 const QImage &TMediaPlayer::glyphFor(TMPBtnType button) const {
-    const auto &g = glyphs().images;
-    if (!isEnabled()) return g[2][button];
-    if (!inSet(enabledButtons_, button)) return g[2][button];
-    return inSet(coloredButtons_, button) ? g[0][button] : g[1][button];
+    const int kind = !isEnabled() || !inSet(enabledButtons_, button) ? 2
+                     : inSet(coloredButtons_, button)                ? 0
+                                                                     : 1;
+    const QImage &sharp = glyphs().images2x[kind][button];
+    if (devicePixelRatioF() > 1.0 && !sharp.isNull()) return sharp;
+    return glyphs().images[kind][button];
 }
 
 void TMediaPlayer::resizeEvent(QResizeEvent *) {
@@ -365,9 +378,11 @@ void TMediaPlayer::paintEvent(QPaintEvent *) {
         }
         const QImage &glyph = glyphFor(TMPBtnType(b));
         const int shift = down ? 1 : 0;
+        const QSize gs = glyph.deviceIndependentSize().toSize(); // in the bar's pixels
         if (!glyph.isNull())
-            p.drawImage(x + (W / 2 - glyph.width() / 2) + shift, H / 2 - glyph.height() / 2 + shift,
-                        glyph);
+            p.drawImage(
+                QPoint(x + (W / 2 - gs.width() / 2) + shift, H / 2 - gs.height() / 2 + shift),
+                glyph);
         if (hasFocus() && focused_ == b) {
             QPen dotted(pal.color(QPalette::WindowText), 1, Qt::DotLine);
             p.setPen(dotted);

@@ -6,6 +6,7 @@
 
 #include "tests/support/xsession.h"
 
+#include <QImage>
 #include <X11/Xutil.h>
 #include <cmath>
 #include <filesystem>
@@ -148,5 +149,36 @@ TEST_P(HiDpi, AVideoFillsTheWholePanel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, HiDpi, ::testing::Values(2.0, 1.5));
+
+// At scale 2 the character is the picture drawn at twice the size, pixel for
+// pixel: where two neighbouring pixels of that picture differ, the screen
+// shows both, which the 180 x 200 picture enlarged could not.
+TEST(HiDpiArt, AtScale2TheCharacterIsTheLargerPicture) {
+    const QImage art(qEnvironmentVariable("PINPLY_SOURCE_DIR") + "/resources/art/character@2x.jpg");
+    ASSERT_EQ(art.size(), QSize(360, 400));
+    const Scaled s(2);
+    Started p;
+    ASSERT_NE(p.window, 0u);
+    sleepMs(300);
+    const Geometry g = geometry(p.window);
+    XImage *img =
+        XGetImage(display(), DefaultRootWindow(display()), g.x, g.y, 360, 300, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    int checked = 0, matched = 0;
+    for (int y = 100; y < 240; y += 3)
+        for (int x = 100; x < 260; x += 2) {
+            const QRgb a = art.pixel(x, y), b = art.pixel(x + 1, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                    std::abs(qBlue(a) - qBlue(b)) <
+                120)
+                continue;
+            ++checked;
+            matched += near(uint32_t(XGetPixel(img, x, y)) & 0xFFFFFF, a & 0xFFFFFF, 16) &&
+                       near(uint32_t(XGetPixel(img, x + 1, y)) & 0xFFFFFF, b & 0xFFFFFF, 16);
+        }
+    XDestroyImage(img);
+    ASSERT_GT(checked, 50);
+    EXPECT_GE(matched, checked * 9 / 10) << matched << " of " << checked;
+}
 
 } // namespace
