@@ -144,6 +144,34 @@ TEST(DesktopX11, PlayerctlSeesReadsAndDrivesThePlayer) {
         << heard.toStdString();
 }
 
+// The end of a medium, found by the player's own poller, reaches a
+// listening client: the next file's title comes without being asked for.
+TEST(DesktopX11, TheNextFileAtTheEndOfAMediumIsAnnounced) {
+    SessionBus bus;
+    Songs songs;
+    Sandbox box;
+    box.writeIni("[mainform]\ntop=40\nleft=60\n");
+    const QString shortOne = QString::fromStdString(testMedia() / "ok/tone.wav"); // 1.5 s
+    Player player(box, {shortOne, songs("b.wav")});
+    ASSERT_NE(player.waitForWindow(), 0u);
+    ASSERT_TRUE(waitUntil([] { return run("playerctl", {"-l"}) == "pinply"; }));
+    QProcess follow;
+    follow.start("playerctl", {"--player=pinply", "--follow", "metadata", "xesam:title"});
+    follow.waitForStarted();
+    QString heard;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            follow.waitForReadyRead(50);
+            heard += QString::fromUtf8(follow.readAllStandardOutput());
+            return heard.contains("b.wav");
+        },
+        10000))
+        << heard.toStdString();
+    EXPECT_TRUE(heard.startsWith("tone.wav\n")) << heard.toStdString();
+    follow.kill();
+    follow.waitForFinished(5000);
+}
+
 TEST(DesktopX11, ATakenNameGivesWayToOneWithTheProcessId) {
     SessionBus bus;
     QDBusConnection other =
