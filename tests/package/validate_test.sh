@@ -7,7 +7,7 @@ src=${1:?usage: validate_test.sh SOURCE_DIR}
 status=0
 
 # desktop-file-validate 0.26 (Debian 12) predates the SingleMainWindow key of
-# version 1.5 of the Desktop Entry Specification and calls it unknown; that
+# version 1.5 of the desktop entry format and calls it unknown; that
 # complaint alone is let through, everything else fails.
 out=$(desktop-file-validate "$src/packaging/pinply.desktop" 2>&1)
 rest=$(grep -v 'key "SingleMainWindow" in group "Desktop Entry", but keys extending the format should start with "X-"' <<<"$out")
