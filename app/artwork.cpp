@@ -154,12 +154,32 @@ QImage characterPicture(int screenDepth) {
                       static_cast<size_t>(jpeg.size()), screenDepth <= 8);
 }
 
+QImage characterPicture2x(int screenDepth) {
+    const QByteArray jpeg = resourceBytes(":/art/character@2x.jpg");
+    QImage image = decodeJpeg(reinterpret_cast<const uint8_t *>(jpeg.constData()),
+                              static_cast<size_t>(jpeg.size()), screenDepth <= 8);
+    image.setDevicePixelRatio(2);
+    return image;
+}
+
 QImage prevArrowStrip() {
     return resourceImage(":/art/arrow_prev.bmp");
 }
 
 QImage nextArrowStrip() {
     return resourceImage(":/art/arrow_next.bmp");
+}
+
+QImage prevArrowStrip2x() {
+    QImage image = resourceImage(":/art/arrow_prev@2x.png");
+    image.setDevicePixelRatio(2);
+    return image;
+}
+
+QImage nextArrowStrip2x() {
+    QImage image = resourceImage(":/art/arrow_next@2x.png");
+    image.setDevicePixelRatio(2);
+    return image;
 }
 
 QIcon menuIcon(int index) {

@@ -32,12 +32,19 @@ QImage decodeJpeg(const uint8_t *data, size_t size, bool quantize8);
 // screen of `screenDepth` bits per pixel: 24-bit RGB, or colour-mapped 8-bit
 // on screens of 8 bits or fewer.
 QImage characterPicture(int screenDepth);
+// The same picture drawn at twice the size (360 x 400) for scaled screens;
+// its device pixel ratio is 2, so it paints in the place of the other.
+QImage characterPicture2x(int screenDepth);
 
 // The step buttons' pictures: 32 x 16 strips of two 16 x 16 images (normal,
 // then disabled), 16 colours. The olive of the bottom-left pixel is left in
 // place: the button makes that colour transparent when it takes the strip.
 QImage prevArrowStrip();
 QImage nextArrowStrip();
+// The strips drawn at twice the size (64 x 32, transparent around the
+// wedges), with a device pixel ratio of 2.
+QImage prevArrowStrip2x();
+QImage nextArrowStrip2x();
 
 // Popup-menu icon `index` (0 to 6), 16 x 16 with transparency; a null icon for
 // any other index.

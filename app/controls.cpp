@@ -5,6 +5,25 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <tuple>
+#include <utility>
+
+namespace {
+// The character's cyan backdrop.
+bool backdrop(QRgb p) {
+    return qRed(p) < 48 && qGreen(p) > 208 && qBlue(p) > 208;
+}
+
+// A strip's two halves, the device pixel ratio kept.
+std::pair<QImage, QImage> halves(const QImage &strip) {
+    const int half = strip.width() / 2;
+    QImage a = strip.copy(0, 0, half, strip.height()),
+           b = strip.copy(half, 0, half, strip.height());
+    a.setDevicePixelRatio(strip.devicePixelRatio());
+    b.setDevicePixelRatio(strip.devicePixelRatio());
+    return {a, b};
+}
+} // namespace
 
 TImage::TImage(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents); // presses reach the window
@@ -14,15 +33,21 @@ TImage::TImage(QWidget *parent) : QWidget(parent) {
 void TImage::setPicture(const QImage &image) {
     // The picture's cyan backdrop is keyed out, so that the window's own
     // background colour shows around the character (and signals a long press).
-    picture_ = plat::keyedOut(
-        image, [](QRgb p) { return qRed(p) < 48 && qGreen(p) > 208 && qBlue(p) > 208; });
+    picture_ = plat::keyedOut(image, backdrop);
     resize(image.size()); // sizes itself to its picture
+    update();
+}
+
+void TImage::setPicture2x(const QImage &image) {
+    picture2x_ = plat::keyedOut(image, backdrop);
+    picture2x_.setDevicePixelRatio(image.devicePixelRatio());
     update();
 }
 
 void TImage::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.drawImage(0, 0, picture_);
+    const bool sharp = devicePixelRatioF() > 1.0 && !picture2x_.isNull();
+    p.drawImage(QPointF(0, 0), sharp ? picture2x_ : picture_);
 }
 
 TBitBtn::TBitBtn(QWidget *parent, Layout layout) : QPushButton(parent), layout_(layout) {}
@@ -31,10 +56,14 @@ void TBitBtn::setGlyph(const QImage &strip) {
     // Two 16 x 16 images side by side: normal, then disabled. The colour of
     // the bottom-left pixel is transparent.
     if (strip.isNull()) return;
-    const QImage argb = plat::keyedOut(strip, strip.pixel(0, strip.height() - 1));
-    const int half = argb.width() / 2;
-    normal_ = argb.copy(0, 0, half, argb.height());
-    disabled_ = argb.copy(half, 0, half, argb.height());
+    std::tie(normal_, disabled_) =
+        halves(plat::keyedOut(strip, strip.pixel(0, strip.height() - 1)));
+    update();
+}
+
+void TBitBtn::setGlyph2x(const QImage &strip) {
+    if (strip.isNull()) return;
+    std::tie(normal2x_, disabled2x_) = halves(strip); // transparent where nothing is drawn
     update();
 }
 
@@ -45,10 +74,13 @@ void TBitBtn::paintEvent(QPaintEvent *) {
     opt.text.clear();
     opt.icon = QIcon();
     p.drawControl(QStyle::CE_PushButtonBevel, opt);
-    const QImage &glyph = isEnabled() ? normal_ : disabled_;
+    const bool sharp = devicePixelRatioF() > 1.0 && !normal2x_.isNull();
+    const QImage &glyph =
+        isEnabled() ? (sharp ? normal2x_ : normal_) : (sharp ? disabled2x_ : disabled_);
     if (glyph.isNull()) return;
+    const QSize size = glyph.deviceIndependentSize().toSize();
     const int shift = isDown() ? 1 : 0;
-    const int top = (height() - glyph.height()) / 2 + shift;
-    const int left = layout_ == blGlyphLeft ? shift : width() - glyph.width() + shift;
-    p.drawImage(left, top, glyph);
+    const int top = (height() - size.height()) / 2 + shift;
+    const int left = layout_ == blGlyphLeft ? shift : width() - size.width() + shift;
+    p.drawImage(QPoint(left, top), glyph);
 }

@@ -12,12 +12,14 @@ class TImage : public QWidget {
     explicit TImage(QWidget *parent);
     void setPicture(const QImage &image);
     const QImage &picture() const { return picture_; }
+    // The same picture at twice the size, painted instead on scaled screens.
+    void setPicture2x(const QImage &image);
 
   protected:
     void paintEvent(QPaintEvent *) override;
 
   private:
-    QImage picture_;
+    QImage picture_, picture2x_;
 };
 
 // A push button with a two-image strip (normal, disabled), its picture set
@@ -27,11 +29,13 @@ class TBitBtn : public QPushButton {
     enum Layout { blGlyphLeft, blGlyphRight };
     TBitBtn(QWidget *parent, Layout layout);
     void setGlyph(const QImage &strip);
+    // The strip at twice the size, painted instead on scaled screens.
+    void setGlyph2x(const QImage &strip);
 
   protected:
     void paintEvent(QPaintEvent *) override;
 
   private:
     Layout layout_;
-    QImage normal_, disabled_;
+    QImage normal_, disabled_, normal2x_, disabled2x_;
 };

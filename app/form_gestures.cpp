@@ -13,12 +13,26 @@ void TForm1::WMRButtonDown() {
     rightDownY = p.y();
     dragOffsetX = p.x() - x();
     dragOffsetY = p.y() - y();
+    // On a scaled screen the toolkit's places are rounded to its own coarser
+    // pixels, and a drag would stray from the pointer by a pixel: there the
+    // drag follows the pointer in the server's pixels.
+    int px = 0, py = 0, wx = 0, wy = 0, ww = 0, wh = 0;
+    serverDragOffset_ = QPoint();
+    if (devicePixelRatioF() != 1.0 && plat::pointerPosition(px, py) &&
+        plat::screenGeometry(plat::windowId(this), wx, wy, ww, wh))
+        serverDragOffset_ = QPoint(px - wx, py - wy);
     rightDragging = true;
     grabMouse();
 }
 
 void TForm1::WMMouseMove(bool rightButtonAlone) {
     if (!rightDragging || !rightButtonAlone) return;
+    int px = 0, py = 0;
+    if (!serverDragOffset_.isNull() && plat::pointerPosition(px, py)) {
+        plat::moveWindow(plat::windowId(this), px - serverDragOffset_.x(),
+                         py - serverDragOffset_.y());
+        return;
+    }
     const QPoint p = QCursor::pos();
     SetLeft(p.x() - dragOffsetX);
     SetTop(p.y() - dragOffsetY);

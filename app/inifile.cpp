@@ -13,6 +13,19 @@ std::string settingsPathFor(const std::string &executable) {
     return executable.substr(0, executable.size() - ext.size()) + ".ini";
 }
 
+std::string settingsLocation(const std::string &executable) {
+    const std::string beside = settingsPathFor(executable);
+    const std::size_t slash = beside.rfind('/');
+    if (slash == std::string::npos) return beside;
+    if (plat::folderTakesNewFiles(slash == 0 ? "/" : beside.substr(0, slash))) return beside;
+    // An installed program's folder is not the user's to write: every close
+    // would fail to save, and the window could never be closed.
+    const std::string config = plat::configFolder();
+    if (config.empty()) return beside;
+    plat::makeFolders(config, 0700);
+    return config + "/pinply.ini";
+}
+
 namespace {
 std::string &settingsPathOverride() {
     static std::string path;
@@ -26,7 +39,7 @@ void setSettingsPathForTests(std::string path) {
 
 std::string settingsPath() {
     if (!settingsPathOverride().empty()) return settingsPathOverride();
-    return settingsPathFor(plat::executablePath());
+    return settingsLocation(plat::executablePath());
 }
 
 int32_t parseStoredInteger(const std::string &text, int32_t fallback) {

@@ -1,6 +1,6 @@
 #pragma once
-// The settings file beside the executable: the window position and the
-// repeat mode.
+// The settings file beside the executable (or, for an installed program, in
+// the user's configuration folder): the window position and the repeat mode.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -8,6 +8,12 @@
 // The settings file's path for an executable: the extension of its file name
 // replaced by ".ini", or ".ini" appended when it has none.
 std::string settingsPathFor(const std::string &executable);
+// Where the settings of this executable live: beside it whenever we may make
+// files in its folder (the build tree, a copy in the user's own folder);
+// otherwise (an installed program) pinply.ini in the user's configuration
+// folder, which is made when it is missing.
+std::string settingsLocation(const std::string &executable);
+// The settings file of the running program.
 std::string settingsPath();
 // Tests give every test a settings file of its own (empty: beside the
 // executable again).

@@ -1,6 +1,7 @@
 // The program's entry: one instance at a time, then the main window.
 #include "app/application.h"
 #include "app/mein.h"
+#include "app/mpris.h"
 #include "platform/guard.h"
 #include "platform/session.h"
 #include "platform/single_instance.h"
@@ -8,6 +9,7 @@
 #include "playback/gst_backend.h"
 
 #include <QFont>
+#include <QTimer>
 #include <clocale>
 
 int main(int argc, char **argv) {
@@ -37,6 +39,10 @@ int main(int argc, char **argv) {
         QCoreApplication::exit(status);
     }));
     form.show();
+    // On the session bus once the window is up: the bus costs the window
+    // nothing on its way to the screen.
+    TMpris mpris(&form);
+    QTimer::singleShot(0, &mpris, plat::guard([&] { mpris.registerOnBus(); }));
     // Showing can wait in a message box (a first file that does not open),
     // and the session may end the program there.
     if (!ended && form.isVisible()) {

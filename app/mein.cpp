@@ -7,6 +7,7 @@
 #include "platform/desktop.h"
 #include "platform/guard.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -58,6 +59,9 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
     Image1->setObjectName("Image1");
     Image1->move(0, 0);
     Image1->setPicture(characterPicture(plat::screenDepth()));
+    // The larger picture costs its decoding only where a screen is scaled.
+    if (qApp->devicePixelRatio() > 1.0)
+        Image1->setPicture2x(characterPicture2x(plat::screenDepth()));
     Image1->lower(); // beneath the other controls
 
     BitBtn1 = new TBitBtn(this, TBitBtn::blGlyphLeft);
@@ -65,6 +69,7 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
     BitBtn1->setGeometry(119, 144, 24, 17);
     BitBtn1->setToolTip("前のファイルへ");
     BitBtn1->setGlyph(prevArrowStrip());
+    if (qApp->devicePixelRatio() > 1.0) BitBtn1->setGlyph2x(prevArrowStrip2x());
     connect(BitBtn1, &QPushButton::clicked, this, plat::guard([this] { BitBtn1Click(); }));
 
     BitBtn2 = new TBitBtn(this, TBitBtn::blGlyphRight);
@@ -72,6 +77,7 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
     BitBtn2->setGeometry(143, 144, 24, 17);
     BitBtn2->setToolTip("次のファイルへ");
     BitBtn2->setGlyph(nextArrowStrip());
+    if (qApp->devicePixelRatio() > 1.0) BitBtn2->setGlyph2x(nextArrowStrip2x());
     connect(BitBtn2, &QPushButton::clicked, this, plat::guard([this] { BitBtn2Click(); }));
 
     Edit1 = new QLineEdit(this);

@@ -178,7 +178,8 @@ class TForm1 : public QWidget {
     void followServerPlace(bool spontaneous);
     void takeServerPlace();
     std::vector<std::string> args_;
-    QTimer placeCheck_; // re-reads the place once outside changes settle
+    QPoint serverDragOffset_; // a drag's offset in the server's pixels (scaled screens)
+    QTimer placeCheck_;       // re-reads the place once outside changes settle
     uint32_t color_ = 0;
     bool shown_ = false;
     bool ending_ = false;          // endSession has run the close request

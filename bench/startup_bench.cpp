@@ -3,8 +3,11 @@
 // player's font (the font set-up is paid by any window that shows text). The
 // time from starting a program to its window being mapped, over several
 // runs, interleaved, each program started the same way (a copy in a folder of
-// its own, so the player reads its own settings file there). Prints the
-// medians and the ratios (goal: at most 1.15 next to the window with text).
+// its own, so the player reads its own settings file there). The player runs
+// twice in each round: without a session bus, and with a private one on
+// which it registers as an MPRIS player. Prints the medians and the ratios
+// (goals: at most 1.15 next to the window with text, at most 1.10 with the
+// bus next to without).
 //
 // Usage: startup_bench [runs] [pinply] [bare_window]   (needs $DISPLAY)
 #include "bench/app_bench_util.h"
@@ -14,6 +17,7 @@
 #include <poll.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -94,12 +98,41 @@ int main(int argc, char **argv) {
     std::filesystem::copy_file(pinply, playerCopy);
     std::filesystem::copy_file(bare, bareCopy);
 
+    // A session bus of our own for the runs that have one.
+    std::string busAddress;
+    long busPid = 0;
+    if (FILE *f = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r")) {
+        char line[512] = {};
+        if (std::fgets(line, sizeof line, f)) busAddress = line;
+        if (std::fgets(line, sizeof line, f)) busPid = std::atol(line);
+        pclose(f);
+    }
+    while (!busAddress.empty() && (busAddress.back() == '\n' || busAddress.back() == '\r'))
+        busAddress.pop_back();
+    if (busAddress.empty() || busPid <= 0) {
+        std::fprintf(stderr, "startup_bench: no private session bus (dbus-daemon)\n");
+        return 2;
+    }
+    struct StopBus {
+        long pid;
+        ~StopBus() { kill(static_cast<pid_t>(pid), SIGTERM); }
+    } stopBus{busPid};
+
     const std::vector<std::vector<std::string>> commands = {
-        {playerCopy}, {bareCopy}, {bareCopy, "--text"}};
-    const char *names[] = {"pinply", "bare window", "bare window with text"};
+        {playerCopy}, {bareCopy}, {bareCopy, "--text"}, {playerCopy}};
+    const char *names[] = {"pinply", "bare window", "bare window with text",
+                           "pinply on a session bus"};
+    const bool onBus[] = {false, false, false, true};
+    auto timeOf = [&](std::size_t which) {
+        if (onBus[which])
+            setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        return timeToMap(commands[which]);
+    };
     // One start of each first, unmeasured: caches warm up the same way.
-    for (const auto &c : commands)
-        if (timeToMap(c) < 0) {
+    for (std::size_t k = 0; k < commands.size(); ++k)
+        if (timeOf(k) < 0) {
             std::fprintf(stderr, "startup_bench: a window did not appear\n");
             return 1;
         }
@@ -108,7 +141,7 @@ int main(int argc, char **argv) {
         // Rotate the order so that none always follows another.
         for (std::size_t k = 0; k < commands.size(); ++k) {
             const std::size_t which = (k + static_cast<std::size_t>(i)) % commands.size();
-            const double ms = timeToMap(commands[which]);
+            const double ms = timeOf(which);
             if (ms < 0) {
                 std::fprintf(stderr, "startup_bench: a window did not appear\n");
                 return 1;
@@ -125,6 +158,8 @@ int main(int argc, char **argv) {
     std::printf("  pinply / bare window            %5.2f\n", mp / bench::median(times[1]));
     std::printf("  pinply / bare window with text  %5.2f   (goal <= 1.15)\n",
                 mp / bench::median(times[2]));
+    std::printf("  pinply with bus / without bus   %5.2f   (goal <= 1.10)\n",
+                bench::median(times[3]) / mp);
     XCloseDisplay(dpy);
     return 0;
 }

@@ -157,6 +157,22 @@ bool screenGeometry(uintptr_t window, int &x, int &y, int &width, int &height) {
     return true;
 }
 
+bool pointerPosition(int &x, int &y) {
+    Display *dpy = display();
+    if (!dpy) return false;
+    Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned int mask = 0;
+    return XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &wx, &wy, &mask);
+}
+
+void moveWindow(uintptr_t window, int x, int y) {
+    Display *dpy = display();
+    if (!dpy || window == 0) return;
+    XMoveWindow(dpy, static_cast<Window>(window), x, y);
+    XFlush(dpy);
+}
+
 int screenDepth() {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->depth() : 24;

@@ -20,6 +20,15 @@ void setForegroundWindow(uintptr_t window);
 // them now; false when it cannot tell.
 bool screenGeometry(uintptr_t window, int &x, int &y, int &width, int &height);
 
+// Where the pointer is on the screen, in the display server's pixels; false
+// when it cannot tell.
+bool pointerPosition(int &x, int &y);
+
+// Moves the window's top-left corner to this place on the screen, in the
+// display server's pixels. On a scaled screen the toolkit's own places are
+// coarser than the server's pixels; this one is exact.
+void moveWindow(uintptr_t window, int x, int y);
+
 // Bits per pixel of the screen.
 int screenDepth();
 

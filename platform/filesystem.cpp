@@ -1,6 +1,9 @@
 #include "platform/filesystem.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +53,31 @@ std::string executablePath() {
     if (n <= 0) return {};
     buf.resize(static_cast<std::size_t>(n));
     return buf;
+}
+
+std::string configFolder() {
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return xdg; // a relative one is to be ignored
+    std::string home;
+    if (const char *h = std::getenv("HOME"); h && h[0] == '/') {
+        home = h;
+    } else if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+        home = pw->pw_dir;
+    }
+    if (home.empty()) return {};
+    if (home.back() == '/') home.pop_back();
+    return home + "/.config";
+}
+
+bool makeFolders(const std::string &path, unsigned mode) {
+    if (path.empty()) return false;
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        const std::string part = path.substr(0, i);
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace plat

@@ -16,4 +16,12 @@ bool isExistingFolder(const std::string &path);
 // The full path of the running executable.
 std::string executablePath();
 
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
+// path, else ~/.config. Empty when there is no home to put it in.
+std::string configFolder();
+
+// Makes the folder and any missing folders above it (new ones with `mode`).
+// True when the folder exists afterwards.
+bool makeFolders(const std::string &path, unsigned mode);
+
 } // namespace plat

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,13 +71,12 @@ bool writeAll(int fd, const std::string &data) {
     return true;
 }
 
-// Whether the file's mode lets us write it. The owner's, the group's or the
-// others' write bit decides, as it applies to us, also for root: a file the
-// user made read-only is never replaced behind its back, although replacing
-// it by a rename would need only the folder's rights.
-bool modeAllowsWriting(const struct stat &st) {
+// Whether the mode grants us these rights (a mask of the owner's bits: write,
+// search). The owner's, the group's or the others' bits decide, as they apply
+// to us, also for root.
+bool modeGrants(const struct stat &st, mode_t ownerBits) {
     const uid_t uid = geteuid();
-    if (uid == st.st_uid) return st.st_mode & S_IWUSR;
+    if (uid == st.st_uid) return (st.st_mode & ownerBits) == ownerBits;
     bool inGroup = getegid() == st.st_gid;
     if (!inGroup) {
         const int n = getgroups(0, nullptr);
@@ -85,8 +85,15 @@ bool modeAllowsWriting(const struct stat &st) {
             for (gid_t g : groups)
                 inGroup |= g == st.st_gid;
     }
-    if (inGroup) return st.st_mode & S_IWGRP;
-    return st.st_mode & S_IWOTH;
+    if (inGroup) return (st.st_mode & (ownerBits >> 3)) == (ownerBits >> 3);
+    return (st.st_mode & (ownerBits >> 6)) == (ownerBits >> 6);
+}
+
+// Whether the file's mode lets us write it: a file the user made read-only
+// is never replaced behind its back, although replacing it by a rename would
+// need only the folder's rights.
+bool modeAllowsWriting(const struct stat &st) {
+    return modeGrants(st, S_IWUSR);
 }
 
 // A writer that was killed between making its temporary file and renaming it
@@ -132,6 +139,14 @@ bool replaceFile(const std::string &file, const std::string &data) {
 }
 
 } // namespace
+
+bool folderTakesNewFiles(const std::string &folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (!modeGrants(st, S_IWUSR | S_IXUSR)) return false;
+    struct statvfs fs;
+    return ::statvfs(folder.c_str(), &fs) == 0 && !(fs.f_flag & ST_RDONLY);
+}
 
 std::string readProfileString(const std::string &file, const std::string &section,
                               const std::string &key) {

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlatformSurfaceEvent>
 #include <QWindow>
+#include <cmath>
 
 // The glyphs live in a static library: their resources need registering.
 static void initGlyphResources() {
@@ -35,15 +36,26 @@ QImage loadGlyph(const char *prefix, int button) {
     return plat::keyedOut(img, qRgb(128, 128, 0));
 }
 
+// The same glyph drawn at twice the size for scaled screens (null where
+// there is none): transparent around the shape, device pixel ratio 2.
+QImage loadGlyph2x(const char *prefix, int button) {
+    QImage img(QStringLiteral(":/glyphs/%1_%2@2x.png")
+                   .arg(QLatin1String(prefix), QLatin1String(kButtonNames[button])));
+    img.setDevicePixelRatio(2);
+    return img;
+}
+
 struct Glyphs {
     // [kind][button]: kind 0 = CL, 1 = EN, 2 = DI.
-    std::array<std::array<QImage, 9>, 3> images;
+    std::array<std::array<QImage, 9>, 3> images, images2x;
     Glyphs() {
         initGlyphResources();
         const char *prefixes[] = {"CL", "EN", "DI"};
         for (int k = 0; k < 3; ++k)
-            for (int b = 0; b < 9; ++b)
+            for (int b = 0; b < 9; ++b) {
                 images[k][b] = loadGlyph(prefixes[k], b);
+                images2x[k][b] = loadGlyph2x(prefixes[k], b);
+            }
     }
 };
 
@@ -134,6 +146,10 @@ void TMediaPlayer::Open() {
     videoHeight_ = src.Bottom - src.Top;
     if (hasVideo_) {
         if (display_) SetDisplay(display_);
+        // On a scaled screen the picture in its own size covers more of the
+        // server's pixels than it has: the device is told so at once.
+        if (display_ && display_->devicePixelRatioF() != 1.0)
+            (void)device_->putDestination(toDevice(TRect{0, 0, videoWidth_, videoHeight_}));
         TRect r = DisplayRect();
         videoWidth_ = r.Right - r.Left;
         videoHeight_ = r.Bottom - r.Top;
@@ -194,18 +210,45 @@ uint8_t TMediaPlayer::Mode() {
     return uint8_t(value);
 }
 
+bool TMediaPlayer::Observe(uint8_t &mode, int32_t &position, int32_t &length) {
+    if (deviceId_ == 0 || !device_) return false;
+    int32_t m = 0;
+    uint32_t failure = device_->status(media::StatusItem::Mode, m);
+    if (!failure) failure = device_->status(media::StatusItem::Position, position);
+    if (!failure) failure = device_->status(media::StatusItem::Length, length);
+    if (failure) error_ = failure;
+    mode = uint8_t(m);
+    return true;
+}
+
 TRect TMediaPlayer::DisplayRect() {
     if (deviceId_ == 0 || !device_ || !hasVideo_) return TRect{};
     TRect r;
     error_ = device_->whereDestination(r);
-    return r;
+    return fromDevice(r);
+}
+
+// The device places its picture in the server's pixels; the player counts in
+// the toolkit's, which a scaled screen makes larger.
+TRect TMediaPlayer::toDevice(const TRect &r) const {
+    const double k = display_ ? display_->devicePixelRatioF() : 1.0;
+    if (k == 1.0) return r;
+    auto d = [k](int32_t v) { return int32_t(std::lround(v * k)); };
+    return TRect{d(r.Left), d(r.Top), d(r.Right), d(r.Bottom)};
+}
+
+TRect TMediaPlayer::fromDevice(const TRect &r) const {
+    const double k = display_ ? display_->devicePixelRatioF() : 1.0;
+    if (k == 1.0) return r;
+    auto l = [k](int32_t v) { return int32_t(std::lround(v / k)); };
+    return TRect{l(r.Left), l(r.Top), l(r.Right), l(r.Bottom)};
 }
 
 void TMediaPlayer::SetDisplayRect(const TRect &rect) {
     if (deviceId_ == 0 || !device_ || !hasVideo_) return;
     TRect r = rect;
     if (r.Right == 0 && r.Bottom == 0) r = TRect{r.Left, r.Top, videoWidth_, videoHeight_};
-    error_ = device_->putDestination(r);
+    error_ = device_->putDestination(toDevice(r));
 }
 
 void TMediaPlayer::SetDisplay(QWidget *control) {
@@ -286,10 +329,12 @@ void TMediaPlayer::SetColoredButtons(TButtonSet set) {
 }
 
 const QImage &TMediaPlayer::glyphFor(TMPBtnType button) const {
-    const auto &g = glyphs().images;
-    if (!isEnabled()) return g[2][button];
-    if (!inSet(enabledButtons_, button)) return g[2][button];
-    return inSet(coloredButtons_, button) ? g[0][button] : g[1][button];
+    const int kind = !isEnabled() || !inSet(enabledButtons_, button) ? 2
+                     : inSet(coloredButtons_, button)                ? 0
+                                                                     : 1;
+    const QImage &sharp = glyphs().images2x[kind][button];
+    if (devicePixelRatioF() > 1.0 && !sharp.isNull()) return sharp;
+    return glyphs().images[kind][button];
 }
 
 void TMediaPlayer::resizeEvent(QResizeEvent *) {
@@ -333,9 +378,11 @@ void TMediaPlayer::paintEvent(QPaintEvent *) {
         }
         const QImage &glyph = glyphFor(TMPBtnType(b));
         const int shift = down ? 1 : 0;
+        const QSize gs = glyph.deviceIndependentSize().toSize(); // in the bar's pixels
         if (!glyph.isNull())
-            p.drawImage(x + (W / 2 - glyph.width() / 2) + shift, H / 2 - glyph.height() / 2 + shift,
-                        glyph);
+            p.drawImage(
+                QPoint(x + (W / 2 - gs.width() / 2) + shift, H / 2 - gs.height() / 2 + shift),
+                glyph);
         if (hasFocus() && focused_ == b) {
             QPen dotted(pal.color(QPalette::WindowText), 1, Qt::DotLine);
             p.setPen(dotted);

@@ -51,8 +51,16 @@ class TMediaPlayer : public QWidget {
     uint16_t DeviceID() const { return deviceId_; }
     bool HasVideo() const { return hasVideo_; }
 
+    // The device's mode, position and length for an onlooker outside the
+    // player: Error keeps what the player's own questions left there, unless
+    // the device reports a failure, which stays in Error for the player to
+    // find. False (and nothing read) while no device is open.
+    bool Observe(uint8_t &mode, int32_t &position, int32_t &length);
+
     // Button bar.
     bool AutoEnable = false;
+    // A click of a button of the bar, as the mouse or the Space key makes it.
+    void PerformClick(TMPBtnType button) { click(button); }
     TButtonSet EnabledButtons() const { return enabledButtons_; }
     void SetEnabledButtons(TButtonSet set);
     TButtonSet VisibleButtons() const { return visibleButtons_; }
@@ -83,6 +91,8 @@ class TMediaPlayer : public QWidget {
     void watchDisplay(QWidget *control);
     void unwatchDisplay();
     void displayGone();
+    TRect toDevice(const TRect &r) const;
+    TRect fromDevice(const TRect &r) const;
     int buttonWidth() const;
     void correctSize();
     const QImage &glyphFor(TMPBtnType button) const;

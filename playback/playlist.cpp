@@ -85,6 +85,14 @@ bool TPlaylist::modoru() {
     return true;
 }
 
+bool TPlaylist::canStepNext(int32_t repeatOn) const {
+    return fileCount > 1 && (fileIndex + 1 < fileCount || repeatOn == 1);
+}
+
+bool TPlaylist::canStepBack() const {
+    return fileCount > 1 && fileIndex > 0;
+}
+
 TPlaylist::EndAction TPlaylist::endOfMedium(int32_t repeatOn) {
     if (fileCount != 1) return tugie(repeatOn) ? EndAction::Open : EndAction::Nothing;
     return repeatOn == 1 ? EndAction::Replay : EndAction::Nothing;

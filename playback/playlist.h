@@ -55,6 +55,10 @@ class TPlaylist {
     // The previous entry (`modoru`); never wraps.
     bool modoru();
 
+    // Whether `tugie` and `modoru` would now make another entry current.
+    bool canStepNext(int32_t repeatOn) const;
+    bool canStepBack() const;
+
     // What follows when the open medium has played to its end.
     enum class EndAction {
         Nothing, // the last entry with repeat off, or a single file with repeat off

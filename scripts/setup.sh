@@ -15,6 +15,7 @@ packages=(
     xvfb xauth openbox xdotool x11-utils x11-apps
     fonts-ipafont-gothic
     ffmpeg mjpegtools imagemagick mpv
+    dbus-daemon playerctl desktop-file-utils appstream xdg-utils file dpkg-dev
 )
 
 missing=()

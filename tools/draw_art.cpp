@@ -4,10 +4,14 @@
 //   arrow_next.bmp        the next-file button strip, its mirror image
 //   menu0.png..menu6.png  the popup menu's icons, 16 x 16 with transparency
 //   mainicon.png          the program icon, 32 x 32, 24-bit colour
+// and, given the two other folders, the pictures for screens of twice the
+// density and the desktop's icons (draw_hidpi.cpp).
 //
-// Usage: draw_art <output folder>
+// Usage: draw_art <art folder> [<glyph folder> <icon folder>]
+//        (normally resources/art resources/glyphs resources/icons)
 // The character is painted at four times its size and scaled down; the small
 // pictures are pixel maps, one character per pixel.
+#include "tools/art.h"
 #include "window/outline.h"
 
 #include <QFile>
@@ -28,7 +32,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace art {
 
 // ---------------------------------------------------------------------------
 // Palette of the character.
@@ -61,7 +65,9 @@ QPen pen(const QColor &c, double w) {
     return p;
 }
 
-QPolygonF outline() { return pictureOutline(); }
+QPolygonF outline() {
+    return pictureOutline();
+}
 
 // The backdrop shows as a rim this wide between the window's edge and the
 // character's own outline, so the window's background colour (and its thin
@@ -512,7 +518,8 @@ void drawStarClip(QPainter &p, QPointF at, double r) {
 
 // Paints the character over `target`, whose pixels are `scale` times the
 // picture's.
-void paintCharacter(QImage &target, double scale, QPointF origin = {0, 0}) {
+void paintCharacter(QImage &target, double scale, QPointF origin, double lineScale) {
+    g_line = lineScale;
     QPainter p(&target);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(scale, scale);
@@ -533,23 +540,24 @@ void paintCharacter(QImage &target, double scale, QPointF origin = {0, 0}) {
     drawStarClip(p, QPointF(52, 36), 6.5);
     g_line = line;
     p.restore();
+    g_line = 1.0;
 }
 
-QImage character() {
+QImage character(int scale) {
     // Painted on nothing and scaled down, then every pixel is either the
     // character or the backdrop: a pixel of her edge half mixed with cyan
     // would show as a cyan fringe against the window's other colour, since
     // the program keys out only (nearly) pure cyan.
     constexpr int kSuper = 4;
-    QImage big(180 * kSuper, 200 * kSuper, QImage::Format_ARGB32_Premultiplied);
+    const int w = 180 * scale, h = 200 * scale;
+    QImage big(w * kSuper, h * kSuper, QImage::Format_ARGB32_Premultiplied);
     big.fill(Qt::transparent);
-    g_line = 1.0;
-    paintCharacter(big, kSuper);
-    const QImage small = big.scaled(180, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    paintCharacter(big, kSuper * scale, {0, 0}, 1.0);
+    const QImage small = big.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                              .convertToFormat(QImage::Format_ARGB32);
-    QImage out(180, 200, QImage::Format_RGB888);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 180; ++x) {
+    QImage out(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
             const QRgb c = small.pixel(x, y);
             out.setPixel(x, y,
                          qAlpha(c) >= kEdgeCut ? qRgb(qRed(c), qGreen(c), qBlue(c)) : kCyan.rgb());
@@ -562,10 +570,8 @@ QImage programIcon() {
     constexpr int kSuper = 8;
     const QRectF crop(34, 14, 96, 96);
     QImage big(32 * kSuper, 32 * kSuper, QImage::Format_RGB32);
-    g_line = 1.9;
     big.fill(kCyan);
-    paintCharacter(big, 32.0 * kSuper / crop.width(), crop.topLeft());
-    g_line = 1.0;
+    paintCharacter(big, 32.0 * kSuper / crop.width(), crop.topLeft(), 1.9);
     return big.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB888);
 }
@@ -831,16 +837,20 @@ void savePng(const QImage &img, const QString &path) {
     if (!img.save(path, "PNG")) throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-} // namespace
+} // namespace art
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    using namespace art;
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <art folder> [<glyph folder> <icon folder>]\n", argv[0]);
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]) + "/";
     try {
-        writeJpeg(dir + "character.jpg", character());
+        if (argc == 4)
+            drawHiDpiAndIcons(dir, QString::fromLocal8Bit(argv[2]) + "/",
+                              QString::fromLocal8Bit(argv[3]) + "/");
+        writeJpeg(dir + "character.jpg", character(1));
         writeFile(dir + "arrow_prev.bmp", bmp4(strip(false)));
         writeFile(dir + "arrow_next.bmp", bmp4(strip(true)));
         for (int i = 0; i < 7; ++i)

@@ -79,6 +79,8 @@ TEST(Playlist, NavigationTable) {
     };
     for (const auto &c : cases) {
         TPlaylist list = listOf(c.list, c.index);
+        // The questions answer what the step then does.
+        EXPECT_EQ(c.next ? list.canStepNext(c.repeat) : list.canStepBack(), c.opens);
         const bool opens = c.next ? list.tugie(c.repeat) : list.modoru();
         EXPECT_EQ(opens, c.opens) << c.index << (c.next ? " next" : " previous");
         EXPECT_EQ(list.fileIndex, c.wantIndex);
@@ -86,6 +88,7 @@ TEST(Playlist, NavigationTable) {
     }
     TPlaylist empty;
     empty.reset();
+    EXPECT_FALSE(empty.canStepNext(1) || empty.canStepBack());
     EXPECT_FALSE(empty.tugie(1));
     EXPECT_FALSE(empty.modoru());
     EXPECT_EQ(empty.fileIndex, -1);
@@ -123,7 +126,9 @@ TEST(Playlist, StepsWhileASearchIsFillingTheList) {
     list.reset();
     list.append("/m/a.mp3");
     list.append("/m/b.mp3");
+    EXPECT_FALSE(list.canStepBack());
     EXPECT_FALSE(list.modoru());
+    EXPECT_TRUE(list.canStepNext(0));
     EXPECT_TRUE(list.tugie(0));
     EXPECT_EQ(list.fileIndex, 0);
     EXPECT_EQ(list.currentFile, "/m/a.mp3");

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <grp.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +167,83 @@ TEST_F(SettingsFile, FailedWriteInUnwritableFolderForRoot) {
     TSettings s(path + "/below-a-file.ini");
     write("x");
     EXPECT_THROW(s.WriteInteger("mainform", "top", 2), ESettingsWriteError);
+}
+
+// Whether a folder takes new files goes by its mode bits as they apply to
+// us, root included: access() would let root write anywhere.
+TEST_F(SettingsFile, AFolderTakesNewFilesAsItsModeBitsSay) {
+    const uid_t nobody = 65534;
+    const struct {
+        uid_t owner;
+        gid_t group;
+        unsigned mode;
+        bool takes;
+    } cases[] = {
+        {geteuid(), getegid(), 0755, true},  {geteuid(), getegid(), 0555, false},
+        {geteuid(), getegid(), 0655, false}, // no search right
+        {nobody, nobody, 0755, false},       {nobody, nobody, 0757, true},
+        {nobody, getegid(), 0775, true},     {nobody, getegid(), 0757, false},
+    };
+    const fs::path folder = dir / "f";
+    fs::create_directory(folder);
+    for (const auto &c : cases) {
+        if (chown(folder.c_str(), c.owner, c.group) != 0) {
+            ASSERT_NE(geteuid(), 0u);
+            continue; // only root can give a folder away
+        }
+        chmod(folder.c_str(), c.mode);
+        EXPECT_EQ(plat::folderTakesNewFiles(folder.string()), c.takes)
+            << std::oct << c.mode << std::dec << " owner " << c.owner << " group " << c.group;
+    }
+    EXPECT_FALSE(plat::folderTakesNewFiles((dir / "missing").string()));
+    write("x");
+    EXPECT_FALSE(plat::folderTakesNewFiles(path)); // a file
+}
+
+// Beside the executable when its folder takes files; otherwise pinply.ini in
+// the configuration folder, which is made when missing.
+TEST_F(SettingsFile, AnInstalledProgramKeepsItsSettingsInTheConfigurationFolder) {
+    const fs::path bin = dir / "bin";
+    fs::create_directory(bin);
+    const std::string exe = (bin / "player").string();
+    struct Env {
+        std::string name, old;
+        bool had;
+        explicit Env(const char *n) : name(n), had(std::getenv(n)) {
+            if (had) old = std::getenv(n);
+        }
+        ~Env() { had ? setenv(name.c_str(), old.c_str(), 1) : unsetenv(name.c_str()); }
+    } xdg("XDG_CONFIG_HOME"), home("HOME");
+
+    setenv("XDG_CONFIG_HOME", (dir / "cfg/deep").c_str(), 1);
+    EXPECT_EQ(settingsLocation(exe), (bin / "player.ini").string());
+    EXPECT_FALSE(fs::exists(dir / "cfg"));
+
+    chmod(bin.c_str(), 0555);
+    EXPECT_EQ(settingsLocation(exe), (dir / "cfg/deep/pinply.ini").string());
+    EXPECT_TRUE(fs::is_directory(dir / "cfg/deep"));
+    EXPECT_EQ(fs::status(dir / "cfg/deep").permissions(), fs::perms::owner_all);
+
+    setenv("XDG_CONFIG_HOME", "relative/cfg", 1); // not absolute: ignored
+    setenv("HOME", (dir / "home").c_str(), 1);
+    EXPECT_EQ(settingsLocation(exe), (dir / "home/.config/pinply.ini").string());
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(settingsLocation(exe), (dir / "home/.config/pinply.ini").string());
+
+    // Another user, with a folder of root's that it may only read: the
+    // installed program's case. A settings file written there works.
+    chmod(bin.c_str(), 0755);
+    chmod(dir.c_str(), 0755);
+    const fs::path theirs = dir / "theirs";
+    fs::create_directory(theirs);
+    if (chown(theirs.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root";
+    setenv("XDG_CONFIG_HOME", (theirs / "cfg").c_str(), 1);
+    EXPECT_TRUE(asAnotherUser([&] {
+        const std::string where = settingsLocation(exe);
+        if (where != (theirs / "cfg/pinply.ini").string()) return false;
+        TSettings(where).WriteInteger("option", "kurikaesi", 1);
+        return TSettings(where).ReadInteger("option", "kurikaesi", 0) == 1;
+    }));
 }
 
 TEST_F(SettingsFile, KillDuringWritesLeavesAWholeFile) {
