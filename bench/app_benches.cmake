@@ -20,3 +20,8 @@ add_executable(idle_bench ${CMAKE_CURRENT_LIST_DIR}/idle_bench.cpp)
 target_include_directories(idle_bench PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(idle_bench PRIVATE PINPLY_EXE="$<TARGET_FILE:pinply>")
 add_dependencies(idle_bench pinply)
+
+add_executable(list_bench ${CMAKE_CURRENT_LIST_DIR}/list_bench.cpp)
+target_link_libraries(list_bench PRIVATE pinply_playback)
+target_compile_definitions(list_bench PRIVATE PINPLY_EXE="$<TARGET_FILE:pinply>")
+add_dependencies(list_bench pinply)
