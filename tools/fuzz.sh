@@ -93,14 +93,16 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus"
     log=$build/$t.log
     echo "=== $t (${limit[*]}; log in $log)"
+    rc=0
     # shellcheck disable=SC2046
-    if "$build/${t}_fuzzer" "${limit[@]}" -artifact_prefix="$build/findings/$t-" \
-        $(options "$t") "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
-        result=ok
-    else
-        result="FINDING (see $log and $build/findings/)"
-        status=1
-    fi
+    "$build/${t}_fuzzer" "${limit[@]}" -artifact_prefix="$build/findings/$t-" \
+        $(options "$t") "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1 || rc=$?
+    case $rc in
+    0) result=ok ;;
+    72) result="interrupted" ;; # libFuzzer's status after Ctrl-C
+    *) result="FINDING (see $log and $build/findings/)" ;;
+    esac
+    ((rc == 0)) || status=1
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     secs=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
     summary+=("$t: ${execs:-?} executions in ${secs:-?} s, corpus $(find "$corpus" -type f | wc -l) files: $result")
