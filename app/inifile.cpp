@@ -1,6 +1,5 @@
 #include "app/inifile.h"
 
-#include "app/mein.h"
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
 #include "platform/profile.h"
@@ -89,26 +88,4 @@ int32_t TSettings::ReadInteger(const std::string &section, const std::string &ke
 void TSettings::WriteInteger(const std::string &section, const std::string &key, int32_t value) {
     if (!plat::writeProfileString(path_, section, key, std::to_string(value)))
         throw ESettingsWriteError(path_ + " に書き込めません");
-}
-
-void TForm1::loadSettings() {
-    TSettings settings(settingsPath());
-    readSettings(settings);
-}
-
-void TForm1::saveSettings() {
-    TSettings settings(settingsPath());
-    writeSettings(settings);
-}
-
-void TForm1::readSettings(TSettings &settings) {
-    SetTop(settings.ReadInteger("mainform", "top", 0));
-    SetLeft(settings.ReadInteger("mainform", "left", 0));
-    repeatOn = settings.ReadInteger("option", "kurikaesi", 0);
-}
-
-void TForm1::writeSettings(TSettings &settings) {
-    settings.WriteInteger("mainform", "top", y());
-    settings.WriteInteger("mainform", "left", x());
-    settings.WriteInteger("option", "kurikaesi", repeatOn);
 }

@@ -69,7 +69,16 @@ std::size_t lastOf(std::string_view s, std::string_view chars, const CodePage &c
     std::size_t i = 0;
     while (i < s.size()) {
         const auto lead = static_cast<unsigned char>(s[i]);
-        const std::size_t len = cp.charLength(lead);
+        std::size_t len = cp.charLength(lead);
+        // In UTF-8 only continuation bytes (10xxxxxx) can follow a lead byte
+        // inside a character; an ASCII byte never belongs to one. A name that
+        // is not UTF-8 (Latin-1 "Caf\xE9.mp3") keeps its dots and separators.
+        if (cp.kind == CodePage::Kind::Utf8)
+            for (std::size_t k = 1; k < len; ++k)
+                if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+                    len = k;
+                    break;
+                }
         if (len == 1 && chars.find(s[i]) != std::string_view::npos) found = i;
         i += len;
     }

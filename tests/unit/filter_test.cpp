@@ -34,6 +34,12 @@ TEST(MediaFilter, Utf8WithSlash) {
         {"full.\xEF\xBC\xAD\xEF\xBC\xB0\xEF\xBC\x93", false}, // ".ＭＰ３": full-width letters
         {"", false},
         {"C:\\a.mp3", true}, // a backslash is a plain character here
+        // Names that are not UTF-8 (here Latin-1 "Café"): a byte that only starts
+        // a multibyte character never takes the ASCII bytes after it.
+        {"Caf\xE9.mp3", true},
+        {"/Caf\xE9/song.wav", true},
+        {"/m/\xF0.mp3/x", false},
+        {"/m/\xE3\x81.mid", true}, // a character cut short
     };
     for (const auto &c : cases)
         EXPECT_EQ(isMediaExtension(c.path, "/", plat::CodePage::utf8()), c.accepted) << c.path;
@@ -61,10 +67,13 @@ TEST(PathScan, FileNameAndTrailingSeparator) {
     EXPECT_EQ(plat::fileNameOf("\x95\x5C", "\\:", sj), "\x95\x5C"); // no separator at all
     EXPECT_EQ(plat::fileNameOf("/a/b/ソング.mp3", "/", plat::CodePage::utf8()), "ソング.mp3");
     EXPECT_EQ(plat::fileNameOf("name", "/", plat::CodePage::utf8()), "name");
+    EXPECT_EQ(plat::fileNameOf("/Caf\xE9/x", "/", plat::CodePage::utf8()), "x");
+    EXPECT_EQ(plat::fileNameOf("a\xF4\x8F/b", "/", plat::CodePage::utf8()), "b");
     EXPECT_TRUE(plat::endsWithSeparator("C:\\dir\\", "\\:", sj));
     EXPECT_FALSE(plat::endsWithSeparator("C:\\dir\\\x95\x5C", "\\:", sj));
     EXPECT_TRUE(plat::endsWithSeparator("/music/", "/", plat::CodePage::utf8()));
     EXPECT_FALSE(plat::endsWithSeparator("/music", "/", plat::CodePage::utf8()));
+    EXPECT_TRUE(plat::endsWithSeparator("/Caf\xE9/", "/", plat::CodePage::utf8()));
 }
 
 TEST(FolderLookup, AbsoluteTrailingSlashRootAndFiles) {
