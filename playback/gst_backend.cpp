@@ -7,6 +7,7 @@
 #include <gst/video/videooverlay.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -923,6 +924,11 @@ class GstDevice final : public Device {
             child_ = 0;
         }
         mode_ = ModeNotReady;
+        // The decoders ran on pooled streaming threads, each allocating from
+        // a malloc arena of its own; what they freed stays in those arenas
+        // (about 100 MB over a few hundred opens of different kinds) unless
+        // it is handed back. Takes well under a millisecond.
+        malloc_trim(0);
         return 0;
     }
 
