@@ -6,16 +6,24 @@
 #include <gst/video/video.h>
 #include <gst/video/videooverlay.h>
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace media {
 namespace {
@@ -28,8 +36,11 @@ enum PlayFlags : guint {
     FlagVideo = 1u << 0,
     FlagAudio = 1u << 1,
     FlagNativeAudio = 1u << 5,
-    FlagNativeVideo = 1u << 6,
 };
+
+// decodebin's and parsebin's answers to autoplug-select (not in a public
+// header either).
+enum AutoplugSelect : gint { SelectTry = 0, SelectSkip = 2 };
 
 void initGstreamer() {
     static std::once_flag once;
@@ -42,18 +53,451 @@ void initGstreamer() {
                 gst_object_unref(f);
             }
         };
-        // aiffparse now and then fails to preroll (the open then hangs until
-        // the wait runs out); the libav AIFF demuxer does not.
-        setRank("aiffparse", GST_RANK_NONE);
-        setRank("avdemux_aiff", GST_RANK_PRIMARY);
         // wildmididec without a configuration fails or hangs; fluiddec plays
         // MIDI with the General MIDI sound font.
         setRank("wildmididec", GST_RANK_NONE);
     });
 }
 
+// ---- What a file holds ----
+
+// A file's first bytes, for the type finder and the header checks below.
+std::string readHead(int fd, size_t n) {
+    std::string head(n, '\0');
+    ssize_t got = pread(fd, head.data(), n, 0);
+    head.resize(got > 0 ? size_t(got) : 0);
+    return head;
+}
+
+uint32_t be32(const std::string &s, size_t at) {
+    auto b = [&](size_t i) { return uint32_t(uint8_t(s[at + i])); };
+    return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+uint16_t be16(const std::string &s, size_t at) {
+    return uint16_t(uint8_t(s[at]) << 8 | uint8_t(s[at + 1]));
+}
+
+uint32_t le32(const std::string &s, size_t at) {
+    auto b = [&](size_t i) { return uint32_t(uint8_t(s[at + i])); };
+    return b(3) << 24 | b(2) << 16 | b(1) << 8 | b(0);
+}
+
+// Whether aiffparse can take this AIFF: plain AIFF and the uncompressed
+// AIFF-C kinds it knows. The libav demuxer takes the compressed ones (u-law,
+// A-law and others) but not 24 or 32-bit PCM nor float, so neither serves
+// every AIFF. False for anything that is not an AIFF with a readable COMM
+// chunk among the bytes given.
+bool aiffparseTakes(const std::string &head, bool &isAiff) {
+    isAiff = head.size() >= 12 && !head.compare(0, 4, "FORM") &&
+             (!head.compare(8, 4, "AIFF") || !head.compare(8, 4, "AIFC"));
+    if (!isAiff) return false;
+    const bool aifc = !head.compare(8, 4, "AIFC");
+    for (size_t at = 12; at + 8 <= head.size();) {
+        const uint32_t size = be32(head, at + 4);
+        if (!head.compare(at, 4, "COMM")) {
+            if (!aifc) return true;
+            if (size < 22 || at + 8 + 22 > head.size()) return false;
+            const std::string kind = head.substr(at + 8 + 18, 4);
+            return kind == "NONE" || kind == "sowt" || kind == "fl32" || kind == "FL32" ||
+                   kind == "fl64";
+        }
+        if (size > head.size()) break;
+        at += 8 + size + (size & 1);
+    }
+    return true; // no COMM chunk in sight: the default choice
+}
+
+// The data chunk of a WAV file that holds MPEG audio (format tags 0x0050,
+// Layer I/II, and 0x0055, MP3), as offset and size; false for anything else.
+// Such a chunk is a plain MPEG audio stream: played as one it keeps all its
+// frames, where wavparse drops the part of the chunk past the last whole
+// "block" (the encoders' block size is a frame's samples, not its bytes) and,
+// in pull mode, refuses a chunk of odd size at the end of the file.
+bool wavMpegData(const std::string &head, int64_t fileSize, int64_t &offset, int64_t &size) {
+    if (head.size() < 12 || head.compare(0, 4, "RIFF") || head.compare(8, 4, "WAVE")) return false;
+    bool mpeg = false;
+    for (size_t at = 12; at + 8 <= head.size();) {
+        const uint32_t len = le32(head, at + 4);
+        if (!head.compare(at, 4, "fmt ") && len >= 2 && at + 10 <= head.size()) {
+            const unsigned tag = uint8_t(head[at + 8]) | uint8_t(head[at + 9]) << 8;
+            mpeg = tag == 0x0050 || tag == 0x0055;
+            if (!mpeg) return false;
+        } else if (!head.compare(at, 4, "data")) {
+            offset = int64_t(at) + 8;
+            size = std::min<int64_t>(len, fileSize - offset);
+            return mpeg && size > 0;
+        }
+        at += 8 + size_t(len) + (len & 1);
+    }
+    return false;
+}
+
+// A standard MIDI file in SMPTE time (frames and ticks a second instead of
+// ticks a quarter note), rewritten in the metric time GStreamer's MIDI parser
+// reads: the same ticks, a division in ticks a quarter and one tempo that
+// makes a quarter last as long as that many ticks did. Tempo events, which
+// SMPTE time ignores, become text events of the same size. Empty when the
+// file is not SMPTE-timed or does not parse.
+std::string smpteToMetric(std::string smf) {
+    if (smf.size() < 14 || smf.compare(0, 4, "MThd")) return {};
+    const uint32_t hlen = be32(smf, 4);
+    const uint16_t division = be16(smf, 12);
+    if (hlen < 6 || !(division & 0x8000) || smf.size() < 8 + size_t(hlen)) return {};
+    const int fps = -int(int8_t(division >> 8)), ticksPerFrame = division & 0xFF;
+    if ((fps != 24 && fps != 25 && fps != 29 && fps != 30) || ticksPerFrame == 0) return {};
+    const double exactFps = fps == 29 ? 30000.0 / 1001.0 : fps;
+    const int quarter = ticksPerFrame * (fps == 29 ? 30 : fps); // at most 7650
+    const auto tempo = uint32_t(std::lround(1e6 * quarter / (exactFps * ticksPerFrame)));
+    smf[12] = char(quarter >> 8);
+    smf[13] = char(quarter & 0xFF);
+
+    std::string out = smf.substr(0, 8 + hlen);
+    bool first = true;
+    for (size_t at = 8 + hlen; at + 8 <= smf.size();) {
+        const uint32_t len = be32(smf, at + 4);
+        if (smf.size() - at - 8 < len) return {};
+        std::string body = smf.substr(at + 8, len);
+        if (!smf.compare(at, 4, "MTrk")) {
+            // Walk the events to find the tempo events.
+            size_t i = 0;
+            uint8_t status = 0;
+            auto vlq = [&](uint32_t &v) {
+                v = 0;
+                for (int n = 0; n < 4; ++n) {
+                    if (i >= body.size()) return false;
+                    const auto c = uint8_t(body[i++]);
+                    v = v << 7 | (c & 0x7F);
+                    if (!(c & 0x80)) return true;
+                }
+                return false;
+            };
+            while (i < body.size()) {
+                uint32_t v = 0;
+                if (!vlq(v) || i >= body.size()) return {};
+                auto c = uint8_t(body[i]);
+                if (c == 0xFF) {
+                    if (i + 1 >= body.size()) return {};
+                    const size_t type = i + 1;
+                    i += 2;
+                    if (!vlq(v) || body.size() - i < v) return {};
+                    if (uint8_t(body[type]) == 0x51) body[type] = 0x01;
+                    i += v;
+                } else if (c == 0xF0 || c == 0xF7) {
+                    ++i;
+                    if (!vlq(v) || body.size() - i < v) return {};
+                    i += v;
+                } else {
+                    if (c & 0x80) {
+                        status = c;
+                        ++i;
+                    } else if (!status) {
+                        return {};
+                    }
+                    const int kind = status & 0xF0;
+                    i += (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+                }
+            }
+            if (first) {
+                const char set[] = {0x00,
+                                    char(0xFF),
+                                    0x51,
+                                    0x03,
+                                    char(tempo >> 16),
+                                    char(tempo >> 8 & 0xFF),
+                                    char(tempo & 0xFF)};
+                body.insert(0, set, sizeof set);
+                first = false;
+            }
+        }
+        const uint32_t n = uint32_t(body.size());
+        out += smf.substr(at, 4);
+        out += {char(n >> 24), char(n >> 16 & 0xFF), char(n >> 8 & 0xFF), char(n & 0xFF)};
+        out += body;
+        at += 8 + len;
+    }
+    return first ? std::string{} : out;
+}
+
+// The standard MIDI file in a .mid file or in the data chunk of an RMI file;
+// empty for anything else or anything larger than a MIDI file gets.
+std::string midiFile(int fd, int64_t size, const std::string &head) {
+    const bool smf = !head.compare(0, 4, "MThd");
+    const bool rmi =
+        head.size() >= 12 && !head.compare(0, 4, "RIFF") && !head.compare(8, 4, "RMID");
+    if ((!smf && !rmi) || size > (16 << 20)) return {};
+    std::string all(size_t(size), '\0');
+    if (pread(fd, all.data(), all.size(), 0) != ssize_t(all.size())) return {};
+    if (smf) return all;
+    for (size_t at = 12; at + 8 <= all.size();) {
+        const uint32_t len = le32(all, at + 4);
+        if (!all.compare(at, 4, "data"))
+            return all.substr(at + 8, std::min<size_t>(len, all.size() - at - 8));
+        at += 8 + size_t(len) + (len & 1);
+    }
+    return {};
+}
+
+// Where a file's content ends when it is followed by a long run of zero
+// bytes (a preallocated or partly written file): the stream's parsers
+// otherwise search the zeros for data to the end of the file, for seconds.
+// The holes of a sparse file are skipped without reading them; written zeros
+// are read back at most kZeroScan bytes far. A short run of zeros is left,
+// as it may be the padding of the last frame.
+int64_t contentEnd(int fd, int64_t size) {
+    constexpr int64_t kZeroScan = 16 << 20, kLongRun = 1 << 20, kKeep = 64 << 10;
+    int64_t written = size; // the end of the last extent that holds data
+    int64_t at = 0;
+    for (int extents = 0; extents < 4096; ++extents) {
+        off_t data = lseek(fd, at, SEEK_DATA);
+        if (data < 0) break;
+        off_t hole = lseek(fd, data, SEEK_HOLE);
+        if (hole < 0) break;
+        written = hole;
+        at = hole;
+        if (at >= size) break;
+    }
+    written = std::min(written, size);
+    std::vector<char> buf(64 << 10);
+    int64_t end = written;
+    while (end > 0 && written - end < kZeroScan) {
+        const auto n = int64_t(std::min<int64_t>(end, int64_t(buf.size())));
+        if (pread(fd, buf.data(), size_t(n), end - n) != n) return size;
+        auto last = std::find_if(buf.rbegin() + (int64_t(buf.size()) - n), buf.rend(),
+                                 [](char c) { return c != 0; });
+        if (last != buf.rend()) {
+            end -= std::distance(buf.rbegin() + (int64_t(buf.size()) - n), last);
+            break;
+        }
+        end -= n;
+    }
+    return size - end >= kLongRun ? std::min(size, end + kKeep) : size;
+}
+
+// Reads the first bytes and names their kind (null: unknown).
+GstCaps *sniff(const std::string &head) {
+    if (head.empty()) return nullptr;
+    return gst_type_find_helper_for_data(nullptr, reinterpret_cast<const guint8 *>(head.data()),
+                                         head.size(), nullptr);
+}
+
+bool capsNamed(const GstCaps *caps, std::initializer_list<const char *> names) {
+    if (!caps || gst_caps_is_empty(caps)) return false;
+    const char *name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    return std::any_of(names.begin(), names.end(),
+                       [name](const char *n) { return !std::strcmp(name, n); });
+}
+
+// MPEG audio and video elementary and program streams report no exact
+// duration: their length comes from parsing the whole file.
+bool isMpeg(const GstCaps *caps) {
+    return capsNamed(caps, {"audio/mpeg", "video/mpeg", "application/x-id3", "video/mpeg-sys"});
+}
+
+bool looksLikeText(const GstCaps *caps) {
+    if (!caps || gst_caps_is_empty(caps)) return true;
+    const char *name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    return g_str_has_prefix(name, "text/") || !std::strcmp(name, "application/octet-stream");
+}
+
+// ---- Feeding the pipeline ----
+
+// What the pipeline reads, where plain filesrc does not serve: an appsrc
+// that we feed, in push mode (some demuxers misbehave in pull mode, see
+// GstBackend::open), with only the first `size` bytes of the file, or with
+// bytes of our own in its place.
+struct Feed {
+    int fd = -1;
+    int64_t start = 0, size = 0; // the bytes of the file fed
+    std::string bytes;           // non-empty: these instead of the file
+    bool push = false;
+
+    ~Feed() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool needed(int64_t fileSize) const {
+        return push || !bytes.empty() || start != 0 || size != fileSize;
+    }
+
+    // Sets up one appsrc; each has a read position of its own.
+    void attach(GstElement *appsrc);
+};
+
+struct Tap {
+    Feed *feed;
+    guint64 offset = 0;
+};
+
+void feedNeedData(GstElement *src, guint length, gpointer data) {
+    auto *tap = static_cast<Tap *>(data);
+    const Feed &f = *tap->feed;
+    const auto left = guint64(std::max<int64_t>(f.size, 0));
+    // Push mode asks for no particular amount.
+    guint64 want = f.push || length == guint(-1) ? 64u << 10 : length;
+    want = tap->offset < left ? std::min(want, left - tap->offset) : 0;
+    GstFlowReturn ret = GST_FLOW_OK;
+    if (want == 0) {
+        g_signal_emit_by_name(src, "end-of-stream", &ret);
+        return;
+    }
+    GstBuffer *buf = gst_buffer_new_allocate(nullptr, want, nullptr);
+    GstMapInfo map;
+    gst_buffer_map(buf, &map, GST_MAP_WRITE);
+    ssize_t got;
+    if (!f.bytes.empty()) {
+        std::memcpy(map.data, f.bytes.data() + tap->offset, want);
+        got = ssize_t(want);
+    } else {
+        got = pread(f.fd, map.data, want, off_t(f.start + int64_t(tap->offset)));
+    }
+    gst_buffer_unmap(buf, &map);
+    if (got <= 0) {
+        gst_buffer_unref(buf);
+        g_signal_emit_by_name(src, "end-of-stream", &ret);
+        return;
+    }
+    gst_buffer_set_size(buf, got);
+    GST_BUFFER_OFFSET(buf) = tap->offset;
+    tap->offset += guint64(got);
+    // The action signal takes its own reference.
+    g_signal_emit_by_name(src, "push-buffer", buf, &ret);
+    gst_buffer_unref(buf);
+}
+
+gboolean feedSeekData(GstElement *, guint64 offset, gpointer data) {
+    static_cast<Tap *>(data)->offset = offset;
+    return TRUE;
+}
+
+void Feed::attach(GstElement *appsrc) {
+    // GstAppStreamType: 1 seekable (push mode), 2 random access (pull mode).
+    g_object_set(appsrc, "stream-type", push ? 1 : 2, "size", gint64(size), "format",
+                 GST_FORMAT_BYTES, "max-bytes", guint64(256u << 10), nullptr);
+    auto *tap = new Tap{this};
+    auto freeTap = +[](gpointer data, GClosure *) { delete static_cast<Tap *>(data); };
+    g_signal_connect_data(appsrc, "need-data", G_CALLBACK(feedNeedData), tap, freeTap,
+                          GConnectFlags(0));
+    g_signal_connect(appsrc, "seek-data", G_CALLBACK(feedSeekData), tap);
+}
+
+// How a file is to be played, from what it holds.
+struct Plan {
+    std::shared_ptr<Feed> feed; // null: the file through filesrc
+    std::string path;
+    std::vector<std::string> skip; // element factories not to plug
+    bool prescan = false;          // measure the length by parsing the file
+    // The start (stream time) of the accurate seek under way, -1 for none.
+    std::atomic<gint64> seekStart{-1};
+};
+
+// Decides which elements plug into decodebin and parsebin.
+gint onAutoplugSelect(GstElement *, GstPad *, GstCaps *, GstElementFactory *factory,
+                      gpointer data) {
+    const auto *plan = static_cast<const Plan *>(data);
+    const char *name = GST_OBJECT_NAME(factory);
+    for (const auto &s : plan->skip)
+        if (s == name) return SelectSkip;
+    return SelectTry;
+}
+
+// ---- Fixes on demuxer output ----
+
+// Fixes what some demuxers put out, on each of their output pads:
+//  - Some AVI files with uncompressed top-down RGB video come out of avidemux
+//    with a pixel aspect ratio of -1/1, which nothing downstream accepts: the
+//    pixels are square.
+//  - mpegpsdemux takes an accurate seek to the pack before the target and
+//    starts its segment there, so the sound and pictures before the target
+//    are played, not clipped: the device would be left up to a few tenths of
+//    a second short of where it was sent. Its segment starts at the target.
+GstPadProbeReturn fixDemuxerEvent(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+        const gint64 target = static_cast<const Plan *>(data)->seekStart.load();
+        const GstSegment *in = nullptr;
+        gst_event_parse_segment(event, &in);
+        if (target < 0 || in->format != GST_FORMAT_TIME || in->rate < 0 ||
+            !GST_CLOCK_TIME_IS_VALID(in->start) || in->start >= guint64(target) ||
+            (GST_CLOCK_TIME_IS_VALID(in->stop) && in->stop <= guint64(target)))
+            return GST_PAD_PROBE_OK;
+        GstSegment seg;
+        gst_segment_copy_into(in, &seg);
+        const guint64 skip = guint64(target) - seg.start;
+        seg.start = guint64(target);
+        seg.time += skip;
+        seg.position = std::max(seg.position, seg.start);
+        GstEvent *fixed = gst_event_new_segment(&seg);
+        gst_event_set_seqnum(fixed, gst_event_get_seqnum(event));
+        GST_PAD_PROBE_INFO_DATA(info) = fixed;
+        gst_event_unref(event);
+        return GST_PAD_PROBE_OK;
+    }
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+    GstCaps *caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    if (!caps || gst_caps_get_size(caps) == 0) return GST_PAD_PROBE_OK;
+    const GstStructure *s = gst_caps_get_structure(caps, 0);
+    gint n = 1, d = 1;
+    if (!gst_structure_has_name(s, "video/x-raw") ||
+        !gst_structure_get_fraction(s, "pixel-aspect-ratio", &n, &d) || (n > 0 && d > 0))
+        return GST_PAD_PROBE_OK;
+    GstCaps *fixed = gst_caps_copy(caps);
+    gst_caps_set_simple(fixed, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_caps(fixed);
+    gst_caps_unref(fixed);
+    gst_event_unref(event);
+    return GST_PAD_PROBE_OK;
+}
+
+// The libav demuxers (avdemux_aiff among them) read a file that ends early
+// as an endless run of empty packets, and never end the stream: after a run
+// of them the stream has ended.
+GstPadProbeReturn endEmptyRun(GstPad *pad, GstPadProbeInfo *info, gpointer data) {
+    auto &run = *static_cast<std::atomic<int> *>(data);
+    GstBuffer *buf = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (gst_buffer_get_size(buf) != 0) {
+        run.store(0, std::memory_order_relaxed);
+        return GST_PAD_PROBE_OK;
+    }
+    if (run.fetch_add(1, std::memory_order_relaxed) < 64) return GST_PAD_PROBE_DROP;
+    gst_pad_push_event(pad, gst_event_new_eos());
+    gst_buffer_unref(buf);
+    GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_EOS;
+    return GST_PAD_PROBE_HANDLED;
+}
+
+void onDemuxerPad(GstElement *demuxer, GstPad *pad, gpointer plan) {
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, fixDemuxerEvent, plan, nullptr);
+    GstElementFactory *factory = gst_element_get_factory(demuxer);
+    if (factory && g_str_has_prefix(GST_OBJECT_NAME(factory), "avdemux_")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, endEmptyRun, new std::atomic<int>(0),
+                          [](gpointer p) { delete static_cast<std::atomic<int> *>(p); });
+    }
+}
+
+// Every element playbin, decodebin or parsebin creates passes here.
+void setUpElement(GstElement *element, const Plan *plan) {
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (!factory) return;
+    const char *name = GST_OBJECT_NAME(factory);
+    // fluiddec's default gain is very quiet next to other media.
+    if (!std::strcmp(name, "fluiddec")) g_object_set(element, "synth-gain", 0.8, nullptr);
+    if (!std::strcmp(name, "decodebin") || !std::strcmp(name, "parsebin"))
+        g_signal_connect(element, "autoplug-select", G_CALLBACK(onAutoplugSelect),
+                         const_cast<Plan *>(plan));
+    const char *klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+    if (klass && std::strstr(klass, "Demux"))
+        g_signal_connect(element, "pad-added", G_CALLBACK(onDemuxerPad), const_cast<Plan *>(plan));
+}
+
+// ---- Bus ----
+
 // Maps a GStreamer error to one of our codes.
-uint32_t classify(const GError *err) {
+uint32_t classify(const GError *err, bool fromTypefinder) {
+    // The type finder fails (with one error or two) where nothing knows the
+    // file.
+    if (fromTypefinder) return ErrFormat;
     if (!err) return ErrDamaged;
     if (err->domain == GST_CORE_ERROR && err->code == GST_CORE_ERROR_MISSING_PLUGIN)
         return ErrNoPlugin;
@@ -62,7 +506,11 @@ uint32_t classify(const GError *err) {
         case GST_STREAM_ERROR_CODEC_NOT_FOUND:
             return ErrNoPlugin;
         case GST_STREAM_ERROR_TYPE_NOT_FOUND:
+            // A demuxer that knows the file but not what it carries.
+            return ErrNoPlugin;
         case GST_STREAM_ERROR_WRONG_TYPE:
+            // A demuxer finding that the file is not what it first looked.
+            return ErrDamaged;
         case GST_STREAM_ERROR_NOT_IMPLEMENTED:
             return ErrFormat;
         default:
@@ -73,6 +521,8 @@ uint32_t classify(const GError *err) {
         switch (err->code) {
         case GST_RESOURCE_ERROR_NOT_FOUND:
             return ErrNotFound;
+        case GST_RESOURCE_ERROR_NOT_AUTHORIZED:
+            return ErrNoAccess;
         case GST_RESOURCE_ERROR_OPEN_READ:
         case GST_RESOURCE_ERROR_READ:
         case GST_RESOURCE_ERROR_SEEK:
@@ -95,6 +545,8 @@ bool harmless(const GError *err) {
 struct BusRecord {
     std::atomic<bool> eos{false};
     std::atomic<bool> durationChanged{false};
+    std::atomic<bool> buffering{false};
+    std::atomic<bool> harmlessError{false};
     std::atomic<uint32_t> error{0};
 };
 
@@ -107,12 +559,25 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *msg, gpointer data) {
     case GST_MESSAGE_DURATION_CHANGED:
         rec->durationChanged.store(true);
         break;
+    case GST_MESSAGE_BUFFERING: {
+        gint percent = 100;
+        gst_message_parse_buffering(msg, &percent);
+        rec->buffering.store(percent < 100);
+        break;
+    }
     case GST_MESSAGE_ERROR: {
         GError *err = nullptr;
         gst_message_parse_error(msg, &err, nullptr);
-        if (!harmless(err)) {
+        if (harmless(err)) {
+            rec->harmlessError.store(true);
+        } else {
+            GstElementFactory *factory =
+                GST_IS_ELEMENT(GST_MESSAGE_SRC(msg))
+                    ? gst_element_get_factory(GST_ELEMENT(GST_MESSAGE_SRC(msg)))
+                    : nullptr;
+            const bool typefinder = factory && !std::strcmp(GST_OBJECT_NAME(factory), "typefind");
             uint32_t none = 0;
-            rec->error.compare_exchange_strong(none, classify(err));
+            rec->error.compare_exchange_strong(none, classify(err, typefinder));
         }
         g_clear_error(&err);
         break;
@@ -126,42 +591,45 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *msg, gpointer data) {
     return GST_BUS_PASS;
 }
 
-// Reads the first bytes of a file and names their kind (null: unknown).
-GstCaps *sniff(const std::string &path) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
-    guint8 buf[8192];
-    size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    if (n == 0) return nullptr;
-    return gst_type_find_helper_for_data(nullptr, buf, n, nullptr);
-}
-
-// MPEG audio and video elementary and program streams report no exact
-// duration: their length comes from parsing the whole file.
-bool needsPrescan(const GstCaps *caps) {
-    if (!caps || gst_caps_is_empty(caps)) return false;
-    const char *name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
-    return !std::strcmp(name, "audio/mpeg") || !std::strcmp(name, "video/mpeg") ||
-           !std::strcmp(name, "application/x-id3") || !std::strcmp(name, "video/mpeg-sys");
-}
-
-bool looksLikeText(const GstCaps *caps) {
-    if (!caps || gst_caps_is_empty(caps)) return true;
-    const char *name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
-    return g_str_has_prefix(name, "text/") || !std::strcmp(name, "application/octet-stream");
+// Whether an element that reads its input itself (a demuxer in pull mode)
+// has stopped without making any output pad: it found no stream in the file.
+// Some say so with an error; some (mpegpsdemux on a file cut short) only end
+// their stream, and the pipeline would wait for its first picture or sound
+// for ever.
+bool stoppedWithoutOutput(GstElement *pipe) {
+    bool stopped = false;
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(pipe));
+    GValue item = G_VALUE_INIT;
+    while (!stopped && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *e = GST_ELEMENT(g_value_get_object(&item));
+        GST_OBJECT_LOCK(e);
+        if (!GST_IS_BIN(e) && e->numsrcpads == 0) {
+            for (GList *l = e->sinkpads; l && !stopped; l = l->next) {
+                GstPad *pad = GST_PAD(l->data);
+                GST_OBJECT_LOCK(pad);
+                GstTask *task = GST_PAD_TASK(pad);
+                stopped = task && gst_task_get_state(task) != GST_TASK_STARTED;
+                GST_OBJECT_UNLOCK(pad);
+            }
+        }
+        GST_OBJECT_UNLOCK(e);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return stopped;
 }
 
 // Parses a file without decoding it and measures the span of its
 // timestamps. Returns -1 when that does not work out in time.
-gint64 prescanLength(const std::string &path) {
+gint64 prescanLength(const Plan &plan) {
     struct Span {
         std::mutex m;
         GstClockTime first = GST_CLOCK_TIME_NONE, end = 0;
         GstElement *pipe = nullptr;
     } span;
     GstElement *pipe = gst_pipeline_new(nullptr);
-    GstElement *src = gst_element_factory_make("filesrc", nullptr);
+    GstElement *src = gst_element_factory_make(plan.feed ? "appsrc" : "filesrc", nullptr);
     GstElement *parse = gst_element_factory_make("parsebin", nullptr);
     if (!pipe || !src || !parse) {
         if (pipe) gst_object_unref(pipe);
@@ -170,7 +638,16 @@ gint64 prescanLength(const std::string &path) {
         return -1;
     }
     span.pipe = pipe;
-    g_object_set(src, "location", path.c_str(), nullptr);
+    if (plan.feed)
+        plan.feed->attach(src);
+    else
+        g_object_set(src, "location", plan.path.c_str(), nullptr);
+    setUpElement(parse, &plan);
+    g_signal_connect(parse, "deep-element-added",
+                     G_CALLBACK(+[](GstBin *, GstBin *, GstElement *e, gpointer p) {
+                         setUpElement(e, static_cast<const Plan *>(p));
+                     }),
+                     const_cast<Plan *>(&plan));
     gst_bin_add_many(GST_BIN(pipe), src, parse, nullptr);
     gst_element_link(src, parse);
     auto onPad = +[](GstElement *, GstPad *pad, gpointer data) {
@@ -203,14 +680,23 @@ gint64 prescanLength(const std::string &path) {
     gint64 length = -1;
     if (gst_element_set_state(pipe, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
         GstBus *bus = gst_element_get_bus(pipe);
-        GstMessage *msg = gst_bus_timed_pop_filtered(
-            bus, 2 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        if (msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS) {
-            std::lock_guard lock(span.m);
-            if (GST_CLOCK_TIME_IS_VALID(span.first) && span.end > span.first)
-                length = gint64(span.end - span.first);
+        for (int slice = 1, stopped = 0; slice <= 100; ++slice) {
+            GstMessage *msg = gst_bus_timed_pop_filtered(
+                bus, 20 * kMs, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+            if (msg) {
+                if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS) {
+                    std::lock_guard lock(span.m);
+                    if (GST_CLOCK_TIME_IS_VALID(span.first) && span.end > span.first)
+                        length = gint64(span.end - span.first);
+                }
+                gst_message_unref(msg);
+                break;
+            }
+            if (slice % 5 == 0) {
+                stopped = stoppedWithoutOutput(pipe) ? stopped + 1 : 0;
+                if (stopped == 2) break;
+            }
         }
-        if (msg) gst_message_unref(msg);
         gst_object_unref(bus);
     }
     gst_element_set_state(pipe, GST_STATE_NULL);
@@ -229,26 +715,43 @@ int32_t toMs(gint64 ns) {
 
 class GstDevice final : public Device {
   public:
-    GstDevice(GstElement *playbin, GstElement *videoSink, Display *dpy, Window child)
-        : pipe_(playbin), videoSink_(videoSink), dpy_(dpy), child_(child) {
+    GstDevice(GstElement *playbin, GstElement *videoSink, Display *dpy, Window child,
+              std::unique_ptr<Plan> plan)
+        : pipe_(playbin), videoSink_(videoSink), dpy_(dpy), child_(child), plan_(std::move(plan)) {
         bus_ = gst_element_get_bus(pipe_);
         gst_bus_set_sync_handler(bus_, onBusMessage, &rec_, nullptr);
+        g_signal_connect(pipe_, "element-setup",
+                         G_CALLBACK(+[](GstElement *, GstElement *e, gpointer p) {
+                             setUpElement(e, static_cast<const Plan *>(p));
+                         }),
+                         plan_.get());
+        if (plan_->feed)
+            g_signal_connect(pipe_, "source-setup",
+                             G_CALLBACK(+[](GstElement *, GstElement *src, gpointer p) {
+                                 static_cast<Feed *>(p)->attach(src);
+                             }),
+                             plan_->feed.get());
     }
     ~GstDevice() override { close(); }
 
-    // Prepares the medium; 0 when it is ready to play.
-    uint32_t prepare(const std::string &path, bool prescan) {
+    // Prepares the medium within the time left; 0 when it is ready to play.
+    uint32_t prepare(Clock::time_point deadline) {
         if (gst_element_set_state(pipe_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
             return failure();
         // Wait in slices: a file without any stream reports its end without
         // ever getting ready.
-        const auto deadline = Clock::now() + std::chrono::milliseconds(GstBackend::kWaitMs);
         GstStateChangeReturn r;
+        int slices = 0, stopped = 0;
         while ((r = gst_element_get_state(pipe_, nullptr, nullptr, 20 * kMs)) ==
                GST_STATE_CHANGE_ASYNC) {
             if (rec_.error.load()) return failure();
             if (rec_.eos.load()) return ErrDamaged;
             if (Clock::now() >= deadline) return ErrTimeout;
+            // Seen twice, 100 ms apart.
+            if (++slices % 5 == 0) {
+                stopped = stoppedWithoutOutput(pipe_) ? stopped + 1 : 0;
+                if (stopped == 2) return ErrDamaged;
+            }
         }
         if (r == GST_STATE_CHANGE_FAILURE) return failure();
         if (uint32_t e = rec_.error.load()) return e;
@@ -261,11 +764,13 @@ class GstDevice final : public Device {
         // Some streams (MPEG program streams) start at a non-zero time.
         gint64 pos = 0;
         if (gst_element_query_position(pipe_, GST_FORMAT_TIME, &pos) && pos > 0) offsetNs_ = pos;
-        gint64 dur = prescan ? prescanLength(path) : -1;
+        const bool prescan = plan_->prescan;
+        gint64 dur = prescan ? prescanLength(*plan_) : -1;
         exactLength_ = dur > 0; // a measured length; a reported one may change
         if (dur <= 0 && !gst_element_query_duration(pipe_, GST_FORMAT_TIME, &dur)) dur = -1;
-        if (dur <= 0 && !prescan) {
-            dur = prescanLength(path);
+        // (A length of 0 is known: nothing to measure.)
+        if (dur < 0 && !prescan) {
+            dur = prescanLength(*plan_);
             exactLength_ = dur > 0;
         }
         // Nothing to play (a header without data, say).
@@ -288,6 +793,8 @@ class GstDevice final : public Device {
             return ErrPlayback;
         playStart_ = Clock::now();
         mode_ = ModePlay;
+        watch_.start(playStart_, offsetNs_ + gint64(basePos_) * kMs);
+        lastWatch_ = playStart_;
         return 0;
     }
 
@@ -320,13 +827,12 @@ class GstDevice final : public Device {
         // (MPEG program stream demuxers mishandle a stop: they get none.)
         gint64 stopNs = offsetNs_ == 0 ? lengthNs_ : -1;
         if (stopNs >= 0 && start > stopNs) start = stopNs;
-        if (!gst_element_seek(pipe_, 1.0, GST_FORMAT_TIME,
-                              GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                              GST_SEEK_TYPE_SET, start,
-                              stopNs >= 0 ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stopNs))
-            return ErrPlayback;
-        GstStateChangeReturn r =
-            gst_element_get_state(pipe_, nullptr, nullptr, GstBackend::kWaitMs * kMs);
+        plan_->seekStart.store(start);
+        const bool sent = gst_element_seek(
+            pipe_, 1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+            GST_SEEK_TYPE_SET, start, stopNs >= 0 ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stopNs);
+        GstStateChangeReturn r = sent ? settle() : GST_STATE_CHANGE_FAILURE;
+        plan_->seekStart.store(-1);
         rec_.eos.store(false);
         if (r == GST_STATE_CHANGE_FAILURE) return ErrPlayback;
         if (r == GST_STATE_CHANGE_ASYNC) return ErrTimeout;
@@ -418,11 +924,20 @@ class GstDevice final : public Device {
             child_ = 0;
         }
         mode_ = ModeNotReady;
+        // The decoders ran on pooled streaming threads, each allocating from
+        // a malloc arena of its own; what they freed stays in those arenas
+        // (about 100 MB over a few hundred opens of different kinds) unless
+        // it is handed back. Takes well under a millisecond.
+        malloc_trim(0);
         return 0;
     }
 
   private:
     uint32_t failure() {
+        // A state change can fail a moment before the element that failed it
+        // posts its error (the type finder does): give the error that moment.
+        for (int i = 0; i < 20 && !rec_.error.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         uint32_t e = rec_.error.load();
         return e ? e : ErrDamaged;
     }
@@ -441,20 +956,35 @@ class GstDevice final : public Device {
             gst_video_overlay_expose(GST_VIDEO_OVERLAY(videoSink_));
             return;
         }
-        gst_element_seek_simple(pipe_, GST_FORMAT_TIME,
-                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                offsetNs_ + gint64(basePos_) * kMs);
-        gst_element_get_state(pipe_, nullptr, nullptr, GstBackend::kWaitMs * kMs);
+        const gint64 at = offsetNs_ + gint64(basePos_) * kMs;
+        plan_->seekStart.store(at);
+        if (gst_element_seek_simple(pipe_, GST_FORMAT_TIME,
+                                    GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), at))
+            settle();
+        plan_->seekStart.store(-1);
         rec_.eos.store(false);
         gst_video_overlay_expose(GST_VIDEO_OVERLAY(videoSink_));
+    }
+
+    // Waits for the pipeline to get to PAUSED after a pause or a seek. A
+    // decoder that had nothing to decode before the end of the stream (see
+    // harmless()) fails the change, though all the rest got there: then the
+    // state is set once more.
+    GstStateChangeReturn settle() {
+        GstStateChangeReturn r =
+            gst_element_get_state(pipe_, nullptr, nullptr, GstBackend::kWaitMs * kMs);
+        if (r == GST_STATE_CHANGE_FAILURE && !rec_.error.load() &&
+            rec_.harmlessError.exchange(false) &&
+            gst_element_set_state(pipe_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE)
+            r = gst_element_get_state(pipe_, nullptr, nullptr, GstBackend::kWaitMs * kMs);
+        return r;
     }
 
     uint32_t pause() {
         drainBus();
         if (gst_element_set_state(pipe_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
             return ErrPlayback;
-        GstStateChangeReturn r =
-            gst_element_get_state(pipe_, nullptr, nullptr, GstBackend::kWaitMs * kMs);
+        GstStateChangeReturn r = settle();
         if (r == GST_STATE_CHANGE_FAILURE) return ErrPlayback;
         if (r == GST_STATE_CHANGE_ASYNC) return ErrTimeout;
         return 0;
@@ -486,7 +1016,7 @@ class GstDevice final : public Device {
     }
 
     // Acts on what the bus handler recorded. Cheap: a few atomic loads, and
-    // now and then emptying the bus.
+    // now and then emptying the bus or asking the pipeline where it is.
     void poll() {
         if ((++polls_ & 255) == 0) drainBus();
         if (rec_.eos.load(std::memory_order_relaxed) && rec_.eos.exchange(false)) {
@@ -509,6 +1039,33 @@ class GstDevice final : public Device {
                 length_ = toMs(dur);
             }
         }
+        if (mode_ == ModePlay) watch();
+    }
+
+    // A playing device that has stopped making progress (its stream never
+    // ends, or a part of the pipeline is stuck) ends or fails instead of
+    // playing for ever.
+    void watch() {
+        const auto now = Clock::now();
+        if (now - lastWatch_ < std::chrono::milliseconds(250)) return;
+        lastWatch_ = now;
+        gint64 pos = 0;
+        if (!gst_element_query_position(pipe_, GST_FORMAT_TIME, &pos)) pos = -1;
+        switch (watch_.sample(now, pos, offsetNs_ + lengthNs_, rec_.buffering.load())) {
+        case StallWatch::Moving:
+            return;
+        case StallWatch::Ended:
+            basePos_ = length_;
+            atEnd_ = true;
+            break;
+        case StallWatch::Broken:
+            basePos_ = pos >= offsetNs_ ? std::min(toMs(pos - offsetNs_), length_) : 0;
+            pendingError_ = ErrPlayback;
+            break;
+        }
+        mode_ = ModeStop;
+        // Not waited for: a stuck pipeline may not get there in time.
+        gst_element_set_state(pipe_, GST_STATE_PAUSED);
     }
 
     int32_t estimatedPosition() const {
@@ -527,6 +1084,8 @@ class GstDevice final : public Device {
     Display *dpy_;
     Window child_;
     uintptr_t window_ = 0;
+    // Read by the pipeline's threads until it is gone: outlives pipe_.
+    std::unique_ptr<Plan> plan_;
 
     uint8_t mode_ = ModeStop;
     int32_t basePos_ = 0;
@@ -538,20 +1097,36 @@ class GstDevice final : public Device {
     uint32_t pendingError_ = 0;
     uint32_t polls_ = 0;
     Clock::time_point playStart_{};
+    StallWatch watch_;
+    Clock::time_point lastWatch_{};
     bool hasVideo_ = false;
     int32_t videoW_ = 0, videoH_ = 0;
     TRect dest_;
 };
 
-void onElementSetup(GstElement *, GstElement *element, gpointer) {
-    GstElementFactory *factory = gst_element_get_factory(element);
-    if (!factory) return;
-    const char *name = GST_OBJECT_NAME(factory);
-    // fluiddec's default gain is very quiet next to other media.
-    if (!std::strcmp(name, "fluiddec")) g_object_set(element, "synth-gain", 0.8, nullptr);
+} // namespace
+
+void StallWatch::start(Clock::time_point now, int64_t position) {
+    since_ = now;
+    position_ = position;
 }
 
-} // namespace
+StallWatch::Verdict StallWatch::sample(Clock::time_point now, int64_t position, int64_t end,
+                                       bool buffering) {
+    // A pipeline that cannot say where it is tells nothing either way.
+    if (position < 0) return Moving;
+    // Moving on by at least a millisecond counts as progress.
+    if (buffering || position > position_ + GST_MSECOND || position < position_ - GST_SECOND) {
+        since_ = now;
+        position_ = position;
+        return Moving;
+    }
+    if (now - since_ < kStill) return Moving;
+    // The last quarter second, or the last 2 %, is the end: sinks report
+    // the position of the last sample they played, a little short of it.
+    const int64_t slack = std::max<int64_t>(250 * GST_MSECOND, end / 50);
+    return position_ >= end - slack ? Ended : Broken;
+}
 
 // GStreamer starts with the first open: a player started without files
 // shows its window without waiting for it.
@@ -589,25 +1164,63 @@ const std::string &GstBackend::audioSinkName() {
 
 uint32_t GstBackend::open(const std::string &path, std::unique_ptr<Device> &device) {
     device.reset();
-    initGstreamer();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? ErrNotFound : ErrDamaged;
+        return errno == ENOENT || errno == ENOTDIR ? ErrNotFound
+               : errno == EACCES                   ? ErrNoAccess
+                                                   : ErrDamaged;
     // A FIFO would block the pipeline's state change for ever.
     if (!S_ISREG(st.st_mode)) return ErrNotAFile;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES || errno == EPERM ? ErrNoAccess : ErrDamaged;
+    const std::unique_ptr<int, void (*)(int *)> closeFd(new int(fd), [](int *f) {
+        ::close(*f);
+        delete f;
+    });
     if (st.st_size == 0) return ErrFormat;
-    FILE *probe = std::fopen(path.c_str(), "rb");
-    if (!probe) return ErrDamaged;
-    std::fclose(probe);
+    initGstreamer();
 
-    GstCaps *kind = sniff(path);
-    bool prescan = needsPrescan(kind);
-    bool textual = looksLikeText(kind);
+    // What the file holds decides how it is fed and which elements it gets.
+    const std::string head = readHead(fd, 8192);
+    GstCaps *kind = sniff(head);
+    const bool mpeg = isMpeg(kind);
+    const bool textual = looksLikeText(kind);
     if (kind) gst_caps_unref(kind);
+    auto plan = std::make_unique<Plan>();
+    plan->path = path;
+    plan->prescan = mpeg;
+    Feed content;
+    content.size = mpeg ? contentEnd(fd, st.st_size) : st.st_size;
+    bool isAiff = false;
+    if (aiffparseTakes(head, isAiff)) {
+        plan->skip.push_back("avdemux_aiff");
+        // In pull mode aiffparse starts a thread of its own, which pushes its
+        // first buffer while decodebin may still be linking its pad: the push
+        // fails (not linked), and decodebin, still trying the element, drops
+        // the error, so the open waits out its time. Fed in push mode, the pad
+        // is linked on the thread that then pushes into it.
+        content.push = true;
+    } else if (isAiff) {
+        plan->skip.push_back("aiffparse");
+    }
+    content.bytes = smpteToMetric(midiFile(fd, st.st_size, head));
+    if (!content.bytes.empty()) content.size = int64_t(content.bytes.size());
+
+    int64_t offset = 0, size = 0;
+    if (wavMpegData(head, st.st_size, offset, size)) {
+        content.start = offset;
+        content.size = size;
+        plan->prescan = true;
+    }
+    if (content.needed(st.st_size)) {
+        plan->feed = std::make_shared<Feed>(std::move(content));
+        plan->feed->fd = ::dup(fd);
+    }
 
     GstElement *playbin = gst_element_factory_make("playbin", nullptr);
     if (!playbin) return ErrDevice;
-    bool fakeAudio = audioSinkName() == "fakesink";
+    const bool fakeAudio = audioSinkName() == "fakesink";
     GstElement *audioSink = gst_element_factory_make(audioSinkName().c_str(), nullptr);
     // Without a sound output the medium still plays in real time.
     if (fakeAudio) g_object_set(audioSink, "sync", TRUE, nullptr);
@@ -624,20 +1237,20 @@ uint32_t GstBackend::open(const std::string &path, std::unique_ptr<Device> &devi
         XSync(dpy, False);
         gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(videoSink), child);
     } else {
+        // No display: the pictures still go through the conversion they get
+        // on a screen, so that what could not be shown fails here too.
         dpy = nullptr;
         videoSink = gst_element_factory_make("fakevideosink", nullptr);
     }
     guint flags = FlagAudio | FlagVideo;
     if (fakeAudio) flags |= FlagNativeAudio;
-    if (!child) flags |= FlagNativeVideo;
-    gchar *uri = gst_filename_to_uri(path.c_str(), nullptr);
+    gchar *uri = plan->feed ? g_strdup("appsrc://") : gst_filename_to_uri(path.c_str(), nullptr);
     g_object_set(playbin, "uri", uri, "flags", flags, "audio-sink", audioSink, "video-sink",
                  videoSink, nullptr);
     g_free(uri);
-    g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
 
-    auto dev = std::make_unique<GstDevice>(playbin, videoSink, dpy, child);
-    uint32_t rc = dev->prepare(path, prescan);
+    auto dev = std::make_unique<GstDevice>(playbin, videoSink, dpy, child, std::move(plan));
+    uint32_t rc = dev->prepare(deadline);
     if ((rc == ErrNoPlugin || rc == ErrDamaged) && textual) rc = ErrFormat;
     if (rc != 0) return rc; // the device closes itself
     device = std::move(dev);

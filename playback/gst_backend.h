@@ -5,6 +5,8 @@
 // changes, and the device acts on them on the UI thread.
 #include "playback/media_backend.h"
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 struct _XDisplay;
@@ -35,6 +37,30 @@ class GstBackend : public Backend {
     uintptr_t videoHost_ = 0;
     std::string audioSink_;
     _XDisplay *display_ = nullptr;
+};
+
+// Decides, from the pipeline's position sampled while a medium plays, that
+// playback has stopped making progress: a device that cannot reach its end
+// must say so instead of playing for ever. Positions are in nanoseconds.
+class StallWatch {
+  public:
+    using Clock = std::chrono::steady_clock;
+    enum Verdict {
+        Moving, // still making progress (or not long enough without)
+        Ended,  // stuck at the end: the medium has played out
+        Broken, // stuck before the end: playback broke off
+    };
+    // How long the position may stand still while playing.
+    static constexpr std::chrono::milliseconds kStill{3000};
+
+    // Playback (re)starts at `position`.
+    void start(Clock::time_point now, int64_t position);
+    // One sample; `buffering` time does not count as standing still.
+    Verdict sample(Clock::time_point now, int64_t position, int64_t end, bool buffering);
+
+  private:
+    Clock::time_point since_{};
+    int64_t position_ = 0;
 };
 
 } // namespace media

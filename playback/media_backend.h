@@ -37,6 +37,7 @@ enum ErrorCode : uint32_t {
     ErrTimeout = 280,  // not ready in time
     ErrDevice = 281,   // no playback device could be set up
     ErrPlayback = 282, // playback broke off
+    ErrNoAccess = 283, // no permission to read the file
 };
 
 // The text for one of the codes above; empty for any other code.
@@ -60,6 +61,8 @@ inline const char *errorTextOf(uint32_t code) {
         return "再生装置を用意できません";
     case ErrPlayback:
         return "再生中にエラーが起きました";
+    case ErrNoAccess:
+        return "読み取る権限がありません";
     default:
         return "";
     }

@@ -1,12 +1,14 @@
 // The media device over the real GStreamer back end, on generated files of
-// every accepted kind (the folder comes from PINPLY_TEST_MEDIA).
+// every accepted kind and the sample formats, codecs and layouts these
+// commonly carry (the folder comes from PINPLY_TEST_MEDIA).
 #include "playback/gst_backend.h"
-#include "tests/support/test_media.h"
 #include "playback/mplayer.h"
+#include "tests/support/test_media.h"
 
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -18,7 +20,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 using testmedia::gst;
-std::string mediaDir() { return testmedia::dir(); }
+std::string mediaDir() {
+    return testmedia::dir();
+}
 
 int msSince(Clock::time_point t) {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
@@ -35,7 +39,7 @@ bool waitForStop(TMediaPlayer &mp, int timeoutMs) {
 }
 
 struct Kind {
-    const char *file;
+    const char *file;      // below the media folder
     int32_t width, height; // the picture's size, 0 x 0 for sound
 };
 
@@ -52,7 +56,7 @@ TEST_P(DeviceContract, PlaysStopsSeeksAndEnds) {
     panel.resize(360, 248);
     TMediaPlayer mp(nullptr, gst());
     mp.SetDisplay(&panel);
-    mp.SetFileName(mediaDir() + "/ok/" + k.file);
+    mp.SetFileName(mediaDir() + "/" + k.file);
 
     mp.Open();
     EXPECT_EQ(mp.Error(), 0u);
@@ -124,35 +128,76 @@ TEST_P(DeviceContract, PlaysStopsSeeksAndEnds) {
 }
 
 const Kind kKinds[] = {
-    {"song.mid", 0, 0},
-    {"song.rmi", 0, 0},
-    {"song.midi", 0, 0},
-    {"clip.asf", 160, 120},
-    {"clip.wm", 160, 120},
-    {"tone.wma", 0, 0},
-    {"clip.wmv", 160, 120},
-    {"tone.wav", 0, 0},
-    {"tone.snd", 0, 0},
-    {"tone.au", 0, 0},
-    {"tone.aif", 0, 0},
-    {"tone.aifc", 0, 0},
-    {"tone.aiff", 0, 0},
-    {"tone.mp3", 0, 0},
+    {"ok/song.mid", 0, 0},
+    {"ok/song.rmi", 0, 0},
+    {"ok/song.midi", 0, 0},
+    {"ok/clip.asf", 160, 120},
+    {"ok/clip.wm", 160, 120},
+    {"ok/tone.wma", 0, 0},
+    {"ok/clip.wmv", 160, 120},
+    {"ok/tone.wav", 0, 0},
+    {"ok/tone.snd", 0, 0},
+    {"ok/tone.au", 0, 0},
+    {"ok/tone.aif", 0, 0},
+    {"ok/tone.aifc", 0, 0},
+    {"ok/tone.aiff", 0, 0},
+    {"ok/tone.mp3", 0, 0},
     // MPEG-4 video with pixels twice as wide as high.
-    {"clip.avi", 320, 120},
-    {"clip.mpeg", 160, 120},
-    {"clip.mpg", 160, 120},
-    {"clip.m1v", 160, 120},
-    {"tone.mp2", 0, 0},
-    {"tone.mpa", 0, 0},
-    {"clip.mpe", 160, 120},
-    {"tone.mpga", 0, 0},
+    {"ok/clip.avi", 320, 120},
+    {"ok/clip.mpeg", 160, 120},
+    {"ok/clip.mpg", 160, 120},
+    {"ok/clip.m1v", 160, 120},
+    {"ok/tone.mp2", 0, 0},
+    {"ok/tone.mpa", 0, 0},
+    {"ok/clip.mpe", 160, 120},
+    {"ok/tone.mpga", 0, 0},
+    // AIFF that one demuxer takes and the other does not, both ways round.
+    {"variants/aiff-8bit.aif", 0, 0},
+    {"variants/aiff-22khz.aiff", 0, 0},
+    {"variants/aiff-24bit.aiff", 0, 0},
+    {"variants/aiff-32bit.aif", 0, 0},
+    {"variants/aifc-float.aifc", 0, 0},
+    {"variants/aifc-ulaw.aifc", 0, 0},
+    {"variants/aifc-alaw.aifc", 0, 0},
+    {"variants/wav-float.wav", 0, 0},
+    {"variants/wav-u8.wav", 0, 0},
+    {"variants/wav-24bit.wav", 0, 0},
+    {"variants/wav-5.1.wav", 0, 0},
+    {"variants/wav-adpcm.wav", 0, 0},
+    {"variants/wav-ulaw.wav", 0, 0},
+    {"variants/wav-8khz.wav", 0, 0},
+    // MP3 inside WAV (format tag 0x0055).
+    {"variants/wav-mp3.wav", 0, 0},
+    {"variants/au-float.au", 0, 0},
+    {"variants/au-alaw.snd", 0, 0},
+    {"variants/au-8bit.au", 0, 0},
+    {"variants/au-24bit.au", 0, 0},
+    {"variants/mp3-8khz.mp3", 0, 0},
+    {"variants/mp3-vbr.mp3", 0, 0},
+    {"variants/mp3-id3.mp3", 0, 0},
+    {"variants/mp2-48khz.mp2", 0, 0},
+    {"variants/mpa-16khz.mpa", 0, 0},
+    {"variants/wma-v1.wma", 0, 0},
+    {"variants/wma-v2-32k.wma", 0, 0},
+    {"variants/wmv1.wmv", 160, 120},
+    // Uncompressed top-down RGB with 8-bit sound.
+    {"variants/avi-rgb.avi", 160, 120},
+    {"variants/avi-msmpeg4v2.avi", 160, 120},
+    {"variants/avi-mjpeg.avi", 160, 120},
+    {"variants/avi-cinepak.avi", 160, 120},
+    {"variants/avi-divx.avi", 160, 120},
+    {"variants/mpeg1-cif.mpg", 352, 288},
+    {"variants/mpeg2.mpeg", 352, 288},
+    {"variants/dvd.mpg", 720, 576},
+    {"variants/midi-smpte.mid", 0, 0},
+    {"variants/midi-type1.mid", 0, 0},
+    {"variants/song-list.rmi", 0, 0},
 };
 
 std::string kindName(const ::testing::TestParamInfo<Kind> &info) {
     std::string name = info.param.file;
     for (char &c : name)
-        if (c == '.') c = '_';
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
 }
 
