@@ -118,6 +118,12 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
     Timer2->OnTimer = [this] { Timer2Timer(); };
     Timer3->OnTimer = [this] { Timer3Timer(); };
     playTimer->OnTimer = [this] { playTimerTimer(); };
+    // The end of a medium is acted on when the device reports it, not at the
+    // next tick: one extra run of the poller, which finds it stopped at its
+    // end and moves on. A stopped poller stays stopped.
+    MediaPlayer1->OnNotify = [this](QObject *) {
+        if (playTimer->Interval() != 0) playTimerTimer();
+    };
     Timer1->SetInterval(100);
     Timer2->SetInterval(100);
     Timer3->SetInterval(100);

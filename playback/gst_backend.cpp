@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
+#include <gst/riff/riff-media.h>
+#include <gst/riff/riff-read.h>
 #include <gst/video/video.h>
 #include <gst/video/videooverlay.h>
 
@@ -46,6 +48,7 @@ void initGstreamer() {
     static std::once_flag once;
     std::call_once(once, [] {
         gst_init(nullptr, nullptr);
+        gst_riff_init();
         GstRegistry *registry = gst_registry_get();
         auto setRank = [registry](const char *name, guint rank) {
             if (GstPluginFeature *f = gst_registry_lookup_feature(registry, name)) {
@@ -131,6 +134,40 @@ bool wavMpegData(const std::string &head, int64_t fileSize, int64_t &offset, int
         at += 8 + size_t(len) + (len & 1);
     }
     return false;
+}
+
+// The format tag of a RIFF WAVE file's sound (0 when it is none).
+unsigned wavFormatTag(const std::string &head) {
+    if (head.size() < 12 || head.compare(0, 4, "RIFF") || head.compare(8, 4, "WAVE")) return 0;
+    for (size_t at = 12; at + 8 <= head.size();) {
+        const uint32_t len = le32(head, at + 4);
+        if (!head.compare(at, 4, "fmt ")) {
+            if (len < 2 || at + 10 > head.size()) return 0;
+            return uint8_t(head[at + 8]) | uint8_t(head[at + 9]) << 8;
+        }
+        at += 8 + size_t(len) + (len & 1);
+    }
+    return 0;
+}
+
+// Whether any element here turns WAVE sound of this format into samples.
+// (wavparse refuses a format it does not know, but decodebin, on another
+// thread, can answer first that nothing came out, which says nothing of why.)
+bool wavDecodable(unsigned tag) {
+    GstCaps *caps = gst_riff_create_audio_caps(guint16(tag), nullptr, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr);
+    if (!caps) return false;
+    bool found = gst_structure_has_name(gst_caps_get_structure(caps, 0), "audio/x-raw");
+    if (!found) {
+        GList *all = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER,
+                                                           GST_RANK_MARGINAL);
+        GList *fit = gst_element_factory_list_filter(all, caps, GST_PAD_SINK, FALSE);
+        found = fit != nullptr;
+        gst_plugin_feature_list_free(fit);
+        gst_plugin_feature_list_free(all);
+    }
+    gst_caps_unref(caps);
+    return found;
 }
 
 // A standard MIDI file in SMPTE time (frames and ticks a second instead of
@@ -292,6 +329,13 @@ bool capsNamed(const GstCaps *caps, std::initializer_list<const char *> names) {
 // duration: their length comes from parsing the whole file.
 bool isMpeg(const GstCaps *caps) {
     return capsNamed(caps, {"audio/mpeg", "video/mpeg", "application/x-id3", "video/mpeg-sys"});
+}
+
+// Kinds of file that hold sound and never pictures.
+bool soundOnly(const GstCaps *caps) {
+    if (!caps || gst_caps_is_empty(caps)) return false;
+    const char *name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    return g_str_has_prefix(name, "audio/") || !std::strcmp(name, "application/x-id3");
 }
 
 bool looksLikeText(const GstCaps *caps) {
@@ -543,8 +587,26 @@ bool harmless(const GError *err) {
 
 // What the bus sync handler records, from the streaming threads.
 struct BusRecord {
+    // The device's end notice; `hasNotice` says it is set (and never unset
+    // while streaming threads run).
+    std::function<void()> notice;
+    std::atomic<bool> hasNotice{false};
+    void notify() {
+        if (hasNotice.load(std::memory_order_acquire)) notice();
+    }
     std::atomic<bool> eos{false};
     std::atomic<bool> durationChanged{false};
+    // The first error that tells why, over one that only says that something
+    // failed ("damaged"): a missing decoder makes the demuxer before it fail
+    // too, on another thread, and either may come first. True for the first
+    // error recorded.
+    bool record(uint32_t code) {
+        uint32_t now = error.load();
+        while (now == 0 || (now == ErrDamaged && code != ErrDamaged)) {
+            if (error.compare_exchange_weak(now, code)) return now == 0;
+        }
+        return false;
+    }
     std::atomic<bool> buffering{false};
     std::atomic<bool> harmlessError{false};
     std::atomic<uint32_t> error{0};
@@ -555,6 +617,7 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *msg, gpointer data) {
     switch (GST_MESSAGE_TYPE(msg)) {
     case GST_MESSAGE_EOS:
         rec->eos.store(true);
+        rec->notify();
         break;
     case GST_MESSAGE_DURATION_CHANGED:
         rec->durationChanged.store(true);
@@ -576,8 +639,7 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *msg, gpointer data) {
                     ? gst_element_get_factory(GST_ELEMENT(GST_MESSAGE_SRC(msg)))
                     : nullptr;
             const bool typefinder = factory && !std::strcmp(GST_OBJECT_NAME(factory), "typefind");
-            uint32_t none = 0;
-            rec->error.compare_exchange_strong(none, classify(err, typefinder));
+            if (rec->record(classify(err, typefinder))) rec->notify();
         }
         g_clear_error(&err);
         break;
@@ -733,6 +795,13 @@ class GstDevice final : public Device {
                              plan_->feed.get());
     }
     ~GstDevice() override { close(); }
+
+    void setEndNotice(std::function<void()> notice) override {
+        // Once: the streaming threads may read it from the moment it is set.
+        if (rec_.hasNotice.load() || !notice) return;
+        rec_.notice = std::move(notice);
+        rec_.hasNotice.store(true, std::memory_order_release);
+    }
 
     // Prepares the medium within the time left; 0 when it is ready to play.
     uint32_t prepare(Clock::time_point deadline) {
@@ -938,6 +1007,9 @@ class GstDevice final : public Device {
         // posts its error (the type finder does): give the error that moment.
         for (int i = 0; i < 20 && !rec_.error.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Then let every streaming thread end, so that each error it had to
+        // post is in, and the most telling one answers.
+        gst_element_set_state(pipe_, GST_STATE_NULL);
         uint32_t e = rec_.error.load();
         return e ? e : ErrDamaged;
     }
@@ -1186,6 +1258,7 @@ uint32_t GstBackend::open(const std::string &path, std::unique_ptr<Device> &devi
     GstCaps *kind = sniff(head);
     const bool mpeg = isMpeg(kind);
     const bool textual = looksLikeText(kind);
+    const bool sound = soundOnly(kind);
     if (kind) gst_caps_unref(kind);
     auto plan = std::make_unique<Plan>();
     plan->path = path;
@@ -1225,7 +1298,10 @@ uint32_t GstBackend::open(const std::string &path, std::unique_ptr<Device> &devi
     // Without a sound output the medium still plays in real time.
     if (fakeAudio) g_object_set(audioSink, "sync", TRUE, nullptr);
 
-    Display *dpy = videoHost_ ? xDisplay() : nullptr;
+    // A sink on the display costs a connection of its own to the display
+    // server at every open (some 40 ms, heard as a gap between two songs):
+    // only a file that can hold pictures gets one.
+    Display *dpy = videoHost_ && !sound ? xDisplay() : nullptr;
     Window child = 0;
     GstElement *videoSink = nullptr;
     if (dpy) videoSink = gst_element_factory_make("ximagesink", nullptr);
@@ -1252,6 +1328,8 @@ uint32_t GstBackend::open(const std::string &path, std::unique_ptr<Device> &devi
     auto dev = std::make_unique<GstDevice>(playbin, videoSink, dpy, child, std::move(plan));
     uint32_t rc = dev->prepare(deadline);
     if ((rc == ErrNoPlugin || rc == ErrDamaged) && textual) rc = ErrFormat;
+    if (rc == ErrDamaged && wavFormatTag(head) != 0 && !wavDecodable(wavFormatTag(head)))
+        rc = ErrNoPlugin;
     if (rc != 0) return rc; // the device closes itself
     device = std::move(dev);
     return 0;

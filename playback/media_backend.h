@@ -3,6 +3,7 @@
 // answers the device's commands with result codes (0 = success). Status
 // questions must answer at once from state the back end keeps.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,11 @@ class Device {
     virtual uint32_t putDestination(const TRect &rect) = 0;
     virtual uint32_t whereDestination(TRect &rect) = 0;
     virtual uint32_t close() = 0;
+    // Called, on whatever thread the back end plays on, when playback has
+    // reached the end of the medium or broken off: the status answers tell
+    // which, as ever. It comes only while the device is open; a back end that
+    // cannot tell leaves it uncalled and the poller finds the end alone.
+    virtual void setEndNotice(std::function<void()> notice) { (void)notice; }
 };
 
 class Backend {

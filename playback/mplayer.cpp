@@ -138,6 +138,15 @@ void TMediaPlayer::Open() {
     device_ = std::move(device);
     deviceId_ = nextDeviceId_++;
     if (nextDeviceId_ == 0) nextDeviceId_ = 1;
+    // The notice comes on a streaming thread: it is carried over to ours.
+    // The device closes (and its threads end) before this object goes, and a
+    // carried notice that arrives after another open names a device that is
+    // gone and is dropped.
+    const uint16_t id = deviceId_;
+    device_->setEndNotice([this, id] {
+        QMetaObject::invokeMethod(
+            this, [this, id] { notifyArrived(id); }, Qt::QueuedConnection);
+    });
 
     hasVideo_ = device_->hasVideo();
     TRect src;
@@ -289,6 +298,11 @@ void TMediaPlayer::displayGone() {
     if (deviceId_ != 0 && device_ && hasVideo_) error_ = device_->setWindow(0);
     unwatchDisplay();
     display_ = nullptr;
+}
+
+void TMediaPlayer::notifyArrived(uint16_t deviceId) {
+    if (deviceId != deviceId_ || !OnNotify) return;
+    plat::guarded([this] { OnNotify(this); });
 }
 
 std::string TMediaPlayer::ErrorMessage() const {

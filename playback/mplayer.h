@@ -70,6 +70,11 @@ class TMediaPlayer : public QWidget {
     std::function<void(QObject *sender, TMPBtnType button, bool &doDefault)> OnClick;
     std::function<void(QObject *sender, TMPBtnType button)> OnPostClick;
 
+    // The device's completion notice: raised on the UI thread when the open
+    // medium has played to its end or playback has broken off (the status
+    // tells which).
+    std::function<void(QObject *sender)> OnNotify;
+
     void setBackend(std::shared_ptr<media::Backend> backend) { backend_ = std::move(backend); }
     media::Backend &backend() const { return *backend_; }
 
@@ -97,6 +102,7 @@ class TMediaPlayer : public QWidget {
     void correctSize();
     const QImage &glyphFor(TMPBtnType button) const;
     void pressAt(int x);
+    void notifyArrived(uint16_t deviceId);
 
     std::shared_ptr<media::Backend> backend_;
     std::unique_ptr<media::Device> device_;

@@ -92,8 +92,12 @@ class SimDevice final : public Device {
     void advance(int32_t ms) {
         if (mode_ != ModePlay) return;
         position_ = int32_t(std::min<int64_t>(int64_t(position_) + ms, script_.lengthMs));
-        if (position_ == script_.lengthMs) mode_ = ModeStop;
+        if (position_ == script_.lengthMs) {
+            mode_ = ModeStop;
+            if (owner_ && owner_->endNotices && notice_) notice_();
+        }
     }
+    void setEndNotice(std::function<void()> notice) override { notice_ = std::move(notice); }
     uintptr_t window() const { return window_; }
 
   private:
@@ -114,6 +118,7 @@ class SimDevice final : public Device {
     int32_t position_ = 0;
     uintptr_t window_ = 0;
     TRect dest_;
+    std::function<void()> notice_;
 };
 
 SimBackend::SimBackend() = default;

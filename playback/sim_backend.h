@@ -28,8 +28,10 @@ class SimBackend : public Backend {
     SimScript fallback;
 
     // Moves the time of every open device on; a playing device stops at its
-    // end with the position equal to the length.
+    // end with the position equal to the length (and sends its end notice
+    // when `endNotices` is on).
     void advance(int32_t ms);
+    bool endNotices = false;
 
     // Commands received, oldest first: "open <path>", "play", "stop",
     // "seek <ms>", "rewind", "window <id>", "put <l> <t> <r> <b>", "close".

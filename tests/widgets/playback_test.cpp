@@ -186,4 +186,25 @@ TEST_F(FormTest, SeekFromTheBarLagsOneNotification) {
     EXPECT_EQ(status(), "停止中 1/1 a.mp3");
 }
 
+TEST_F(FormTest, TheEndOfAMediumIsActedOnWhenTheDeviceReportsIt) {
+    sim->fallback.lengthMs = 1000;
+    sim->endNotices = true;
+    start();
+    loadList(kThree, 0);
+    sim->advance(1000); // the end, between two ticks
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->playlist.fileIndex, 1) << "the next entry waits for the next tick";
+    EXPECT_EQ(form->openedFile, "/m/b.mid");
+    EXPECT_EQ(sim->log.back(), "play");
+
+    // A poller that a step button stopped stays stopped: the end goes unseen.
+    loadList(kThree, 2);
+    handle([this] { form->BitBtn2Click(); }); // nowhere to go: the poller stops
+    const int opens = sim->opens;
+    sim->advance(1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sim->opens, opens);
+    EXPECT_EQ(form->playTimer->Interval(), 0);
+}
+
 } // namespace
