@@ -12,10 +12,10 @@
 #       seeds only, a fixed seed and a fixed number of runs, so that it does
 #       the same every time; any finding fails it.
 #
-# Targets: stored_integer profile paths filter jpeg
+# Targets: stored_integer profile paths filter jpeg midi
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-all=(stored_integer profile paths filter jpeg)
+all=(stored_integer profile paths filter jpeg midi)
 
 # What each target is given in every run: the longest input worth trying, a
 # dictionary, and for the JPEG decoder a bound on any single allocation (a
@@ -27,6 +27,7 @@ options() {
     paths | filter) echo "${common[*]} -max_len=256" ;;
     profile) echo "${common[*]} -max_len=512 -dict=$root/fuzz/dict/profile.dict" ;;
     jpeg) echo "${common[*]} -max_len=4096 -dict=$root/fuzz/dict/jpeg.dict -malloc_limit_mb=512" ;;
+    midi) echo "${common[*]} -max_len=1024 -dict=$root/fuzz/dict/midi.dict" ;;
     *)
         echo "fuzz.sh: no target $1 (targets: ${all[*]})" >&2
         return 1
@@ -42,6 +43,7 @@ check_runs() {
     paths) echo 30000 ;;
     profile) echo 8000 ;;
     jpeg) echo 40000 ;;
+    midi) echo 200000 ;;
     esac
 }
 
