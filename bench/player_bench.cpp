@@ -1,18 +1,27 @@
-// Playing a 20-second MP3 in the real player, next to `gst-play-1.0` on the
-// same file in the same run: CPU time (user + system) and peak memory of each
-// process, and their ratios (goals: CPU within 1.2 x, memory within 1.3 x).
+// Playing a 20-second MP3 and a 20-second 640 x 480 MPEG-1 video (with
+// MPEG audio) in the real player, next to gst-play-1.0, mpv and cvlc (where
+// installed) on the same files in the same run, the programs' order turning
+// from run to run: CPU time (user + system) and peak memory of each process,
+// medians, and the player's ratios to gst-play-1.0 (goals: CPU at most 1.0 x,
+// memory at most 1.1 x).
 //
-// Both play through the same audio output: the one the player's back end
+// All play through the same audio output: the one the player's back end
 // picks on this machine (with no sound device, a fake sink that keeps real
-// time). The player is started as a user would start it, with the file as
-// its argument, and closed with SIGTERM once the file has played; gst-play-1.0
-// ends by itself.
+// time, and the peers' null outputs). Pictures go to the X server with plain
+// XImages everywhere (ximagesink, mpv's x11 output, VLC's xcb output). The
+// player is started as a user would start it, with the file as its argument,
+// and closed with SIGTERM once the file has played; the peers end by
+// themselves.
 //
 // Usage: player_bench [runs] [pinply]   (needs $DISPLAY)
 #include "bench/app_bench_util.h"
 #include "playback/gst_backend.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -20,20 +29,45 @@ namespace {
 
 constexpr int kSeconds = 20;
 
-bool makeMp3(const std::string &path) {
-    // A tune of alternating notes, so that the decoder has real work to do.
-    const std::string expr = "0.3*sin(2*PI*t*(440+220*mod(floor(t*4)\\,3)))+0.1*sin(2*PI*t*110)";
-    const pid_t pid = bench::spawn(
-        {"/usr/bin/ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
-         "aevalsrc=exprs=" + expr + "|" + expr + ":s=44100:d=" + std::to_string(kSeconds), "-c:a",
-         "libmp3lame", "-b:a", "128k", path});
+bool ffmpeg(const std::vector<std::string> &args) {
+    std::vector<std::string> all = {"/usr/bin/ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t pid = bench::spawn(all);
     return pid > 0 && bench::reap(pid).status == 0;
+}
+
+// A tune of alternating notes, so that the decoder has real work to do.
+std::string tune() {
+    const std::string expr = "0.3*sin(2*PI*t*(440+220*mod(floor(t*4)\\,3)))+0.1*sin(2*PI*t*110)";
+    return "aevalsrc=exprs=" + expr + "|" + expr + ":s=44100:d=" + std::to_string(kSeconds);
+}
+
+bool makeMp3(const std::string &path) {
+    return ffmpeg({"-f", "lavfi", "-i", tune(), "-c:a", "libmp3lame", "-b:a", "128k", path});
+}
+
+// Moving pictures at 25 frames a second, as a camera's MPEG-1 would be.
+bool makeMpeg(const std::string &path) {
+    return ffmpeg({"-f", "lavfi", "-i",
+                   "testsrc2=size=640x480:rate=25:duration=" + std::to_string(kSeconds), "-f",
+                   "lavfi", "-i", tune(), "-c:v", "mpeg1video", "-b:v", "1500k", "-c:a", "mp2",
+                   "-b:a", "192k", "-f", "mpeg", path});
 }
 
 struct Run {
     bench::Usage usage;
     double wallS = 0;
 };
+
+Run runToEnd(const std::vector<std::string> &args) {
+    Run r;
+    const auto t0 = bench::Clock::now();
+    const pid_t pid = bench::spawn(args);
+    if (pid < 0) return r;
+    r.usage = bench::reap(pid);
+    r.wallS = bench::msBetween(t0, bench::Clock::now()) / 1000;
+    return r;
+}
 
 Run playInPlayer(const std::string &exe, const std::string &file) {
     Run r;
@@ -49,16 +83,10 @@ Run playInPlayer(const std::string &exe, const std::string &file) {
     return r;
 }
 
-Run playInGstPlay(const std::string &sink, const std::string &file) {
-    Run r;
-    const auto t0 = bench::Clock::now();
-    const pid_t pid = bench::spawn(
-        {"/usr/bin/gst-play-1.0", "--no-interactive", "-q", "--audiosink", sink, file});
-    if (pid < 0) return r;
-    r.usage = bench::reap(pid);
-    r.wallS = bench::msBetween(t0, bench::Clock::now()) / 1000;
-    return r;
-}
+struct Peer {
+    std::string name;
+    std::function<Run(const std::string &)> play;
+};
 
 } // namespace
 
@@ -71,46 +99,69 @@ int main(int argc, char **argv) {
     }
     bench::ScratchDir dir("pinply-playbench");
     const std::string mp3 = (dir.path / "twenty.mp3").string();
+    const std::string mpeg = (dir.path / "twenty.mpg").string();
     const std::string player = (dir.path / "pinply").string();
     std::filesystem::copy_file(pinply, player);
-    if (!makeMp3(mp3)) {
-        std::fprintf(stderr, "player_bench: could not make the MP3 (ffmpeg)\n");
+    if (!makeMp3(mp3) || !makeMpeg(mpeg)) {
+        std::fprintf(stderr, "player_bench: could not make the media (ffmpeg)\n");
         return 1;
     }
-    std::string sink = media::GstBackend().audioSinkName();
-    if (sink == "fakesink") sink = "fakesink sync=true";
+    const std::string ours = media::GstBackend().audioSinkName();
+    const bool silent = ours == "fakesink";
+    const std::string gstSink = silent ? "fakesink sync=true" : ours;
+    const std::string mpvAo = silent ? "null" : ours == "pulsesink" ? "pulse" : "alsa";
+    const std::string vlcAout = silent ? "dummy" : ours == "pulsesink" ? "pulse" : "alsa";
 
-    std::vector<double> pCpu, gCpu, pMem, gMem;
-    std::printf("playing a %d s MP3, audio output \"%s\"\n", kSeconds, sink.c_str());
-    std::printf("  run  program        cpu s   peak MB   wall s\n");
-    for (int i = 0; i < runs; ++i) {
-        const bool playerFirst = i % 2 == 0;
-        Run p, g;
-        if (playerFirst) {
-            p = playInPlayer(player, mp3);
-            g = playInGstPlay(sink, mp3);
-        } else {
-            g = playInGstPlay(sink, mp3);
-            p = playInPlayer(player, mp3);
-        }
-        for (const auto &[name, r] : {std::pair{"pinply", p}, std::pair{"gst-play-1.0", g}})
-            std::printf("  %3d  %-12s %7.2f  %8.1f  %7.1f\n", i + 1, name, r.usage.cpuS,
-                        static_cast<double>(r.usage.maxRssKb) / 1024, r.wallS);
-        if (g.wallS < kSeconds - 1) {
-            std::fprintf(stderr, "player_bench: gst-play-1.0 ended early (%.1f s)\n", g.wallS);
-            return 1;
-        }
-        pCpu.push_back(p.usage.cpuS);
-        gCpu.push_back(g.usage.cpuS);
-        pMem.push_back(static_cast<double>(p.usage.maxRssKb) / 1024);
-        gMem.push_back(static_cast<double>(g.usage.maxRssKb) / 1024);
+    std::vector<Peer> peers = {
+        {"pinply", [&](const std::string &f) { return playInPlayer(player, f); }},
+        {"gst-play-1.0",
+         [&](const std::string &f) {
+             return runToEnd({"/usr/bin/gst-play-1.0", "--no-interactive", "-q", "--audiosink",
+                              gstSink, "--videosink", "ximagesink", f});
+         }},
+        {"mpv",
+         [&](const std::string &f) {
+             return runToEnd({"/usr/bin/mpv", "--no-config", "--really-quiet", "--ao=" + mpvAo,
+                              "--vo=x11", "--hwdec=no", f});
+         }},
+    };
+    if (access("/usr/bin/cvlc", X_OK) == 0) {
+        peers.push_back({"cvlc", [&](const std::string &f) {
+                             return runToEnd({"/usr/bin/cvlc", "--play-and-exit", "--quiet",
+                                              "--aout=" + vlcAout, "--vout=xcb_x11", f});
+                         }});
+    } else {
+        std::printf("(cvlc is not installed: no VLC figures)\n");
     }
-    const double pc = bench::median(pCpu), gc = bench::median(gCpu);
-    const double pm = bench::median(pMem), gm = bench::median(gMem);
-    std::printf("medians of %d runs:\n", runs);
-    std::printf("  CPU time     pinply %.2f s, gst-play-1.0 %.2f s, ratio %.2f (goal <= 1.20)\n",
-                pc, gc, pc / gc);
-    std::printf("  peak memory  pinply %.1f MB, gst-play-1.0 %.1f MB, ratio %.2f (goal <= 1.30)\n",
-                pm, gm, pm / gm);
+
+    std::printf("audio output \"%s\"; %d runs, the programs' order turning\n", ours.c_str(), runs);
+    for (const auto &[label, file] :
+         {std::pair{"20 s MP3", mp3}, std::pair{"20 s MPEG-1 video", mpeg}}) {
+        std::map<std::string, std::vector<double>> cpu, mem;
+        std::printf("%s:\n  run  program        cpu s   peak MB   wall s\n", label);
+        for (int i = 0; i < runs; ++i) {
+            for (size_t k = 0; k < peers.size(); ++k) {
+                const Peer &peer = peers[(k + size_t(i)) % peers.size()];
+                const Run r = peer.play(file);
+                const double mb = static_cast<double>(r.usage.maxRssKb) / 1024;
+                std::printf("  %3d  %-12s %7.2f  %8.1f  %7.1f\n", i + 1, peer.name.c_str(),
+                            r.usage.cpuS, mb, r.wallS);
+                if (peer.name != "pinply" && r.wallS < kSeconds - 1)
+                    std::printf("       (%s ended early: its figures are not comparable)\n",
+                                peer.name.c_str());
+                cpu[peer.name].push_back(r.usage.cpuS);
+                mem[peer.name].push_back(mb);
+            }
+        }
+        std::printf("  medians:\n");
+        for (const auto &peer : peers)
+            std::printf("    %-12s cpu %.2f s  peak %.1f MB\n", peer.name.c_str(),
+                        bench::median(cpu[peer.name]), bench::median(mem[peer.name]));
+        const double gc = bench::median(cpu["gst-play-1.0"]),
+                     gm = bench::median(mem["gst-play-1.0"]);
+        std::printf(
+            "  pinply / gst-play-1.0: CPU %.2f (goal <= 1.00), memory %.2f (goal <= 1.10)\n",
+            bench::median(cpu["pinply"]) / gc, bench::median(mem["pinply"]) / gm);
+    }
     return 0;
 }

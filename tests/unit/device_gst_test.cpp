@@ -5,6 +5,7 @@
 #include "playback/mplayer.h"
 #include "tests/support/test_media.h"
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -202,5 +203,24 @@ std::string kindName(const ::testing::TestParamInfo<Kind> &info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, DeviceContract, ::testing::ValuesIn(kKinds), kindName);
+
+// MPEG sound and pictures, the commonest kinds, take the small decoders:
+// the FFmpeg plugin, which maps some 40 MB of libraries, stays unloaded.
+TEST(DeviceDecoders, MpegPlaysWithoutFfmpeg) {
+    ASSERT_FALSE(mediaDir().empty()) << "PINPLY_TEST_MEDIA is not set";
+    auto backend = gst();
+    for (const char *file : {"ok/tone.mp3", "ok/tone.mp2", "ok/clip.mpg", "variants/mpeg2.mpeg",
+                             "variants/wav-mp3.wav"}) {
+        std::unique_ptr<media::Device> device;
+        ASSERT_EQ(backend->open(mediaDir() + "/" + file, device), 0u) << file;
+        EXPECT_EQ(device->play(), 0u) << file;
+        std::this_thread::sleep_for(200ms);
+        device->close();
+    }
+    GstPlugin *libav = gst_registry_find_plugin(gst_registry_get(), "libav");
+    ASSERT_NE(libav, nullptr) << "the FFmpeg plugin is not installed";
+    EXPECT_FALSE(gst_plugin_is_loaded(libav));
+    gst_object_unref(libav);
+}
 
 } // namespace
