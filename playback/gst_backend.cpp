@@ -61,13 +61,12 @@ void initGstreamer() {
         // wildmididec without a configuration fails or hangs; fluiddec plays
         // MIDI with the General MIDI sound font.
         setRank("wildmididec", GST_RANK_NONE);
-        // MPEG audio and video get their own small decoders (libmpg123 and
-        // libmpeg2) ahead of the FFmpeg ones: the FFmpeg plugin maps FFmpeg's
-        // whole library set, some 40 MB, and would otherwise win the tie for
-        // MPEG audio by its name alone. Windows Media and the codecs of AVI
-        // files still take FFmpeg, which alone plays them.
+        // MPEG audio gets its own small decoder (libmpg123) ahead of FFmpeg's,
+        // which would otherwise win the tie between the two by its name
+        // alone: the FFmpeg plugin maps FFmpeg's whole library set, some
+        // 40 MB. (libmpeg2 for MPEG video would spare it for MPEG files too,
+        // but with a picture on the screen it now and then never starts.)
         setRank("mpg123audiodec", GST_RANK_PRIMARY);
-        setRank("mpeg2dec", GST_RANK_PRIMARY + 1);
     });
 }
 

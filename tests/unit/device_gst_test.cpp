@@ -204,13 +204,13 @@ std::string kindName(const ::testing::TestParamInfo<Kind> &info) {
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, DeviceContract, ::testing::ValuesIn(kKinds), kindName);
 
-// MPEG sound and pictures, the commonest kinds, take the small decoders:
-// the FFmpeg plugin, which maps some 40 MB of libraries, stays unloaded.
-TEST(DeviceDecoders, MpegPlaysWithoutFfmpeg) {
+// MPEG sound, the commonest kind, takes the small decoder: the FFmpeg
+// plugin, which maps some 40 MB of libraries, stays unloaded.
+TEST(DeviceDecoders, MpegSoundPlaysWithoutFfmpeg) {
     ASSERT_FALSE(mediaDir().empty()) << "PINPLY_TEST_MEDIA is not set";
     auto backend = gst();
-    for (const char *file : {"ok/tone.mp3", "ok/tone.mp2", "ok/clip.mpg", "variants/mpeg2.mpeg",
-                             "variants/wav-mp3.wav"}) {
+    for (const char *file :
+         {"ok/tone.mp3", "ok/tone.mp2", "variants/mp3-vbr.mp3", "variants/wav-mp3.wav"}) {
         std::unique_ptr<media::Device> device;
         ASSERT_EQ(backend->open(mediaDir() + "/" + file, device), 0u) << file;
         EXPECT_EQ(device->play(), 0u) << file;
