@@ -13,6 +13,8 @@ for variant in build:OFF build-asan:ON; do
     echo "=== $dir (sanitizers $sanitize)"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPINPLY_SANITIZE="$sanitize" >/dev/null
     ninja -C "$dir" -j "$jobs"
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900) || status=1
+    # Most tests spend their time playing media in real time, not computing:
+    # twice as many at once as there are processors.
+    (cd "$dir" && ctest --output-on-failure -j "$((jobs * 2))" --timeout 900) || status=1
 done
 exit $status
