@@ -71,7 +71,8 @@ bool runs(const std::vector<std::string> &argv, int seconds) {
 
 int main(int argc, char **argv) {
     if (argc == 3 && std::string(argv[1]) == "--play") return playToEnd(argv[2]);
-    const std::string dir = argc > 1 ? argv[1] : PINPLY_BENCH_DIR;
+    // Absolute: the folder also goes into file URIs.
+    const std::string dir = fs::absolute(argc > 1 ? argv[1] : PINPLY_BENCH_DIR).string();
     if (std::system((std::string(PINPLY_GEN_MEDIA) + " '" + dir + "'").c_str()) != 0) return 1;
     std::vector<fs::path> files;
     for (const char *sub : {"ok", "variants"})
