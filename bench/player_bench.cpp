@@ -11,12 +11,13 @@
 // XImages everywhere (ximagesink, mpv's x11 output, VLC's xcb output). The
 // player is started as a user would start it, with the file as its argument,
 // and closed with SIGTERM once the file has played; the peers end by
-// themselves.
+// themselves; cvlc, which refuses to run as root, plays as nobody.
 //
 // Usage: player_bench [runs] [pinply]   (needs $DISPLAY)
 #include "bench/app_bench_util.h"
 #include "playback/gst_backend.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -126,9 +127,18 @@ int main(int argc, char **argv) {
          }},
     };
     if (access("/usr/bin/cvlc", X_OK) == 0) {
-        peers.push_back({"cvlc", [&](const std::string &f) {
-                             return runToEnd({"/usr/bin/cvlc", "--play-and-exit", "--quiet",
-                                              "--aout=" + vlcAout, "--vout=xcb_x11", f});
+        // VLC refuses to run as root: it plays as nobody, with a home of its
+        // own, from a folder anyone may read.
+        const std::string home = (dir.path / "home").string();
+        std::filesystem::create_directories(home);
+        chown(home.c_str(), 65534, 65534);
+        chmod(dir.path.c_str(), 0755);
+        peers.push_back({"cvlc", [=](const std::string &f) {
+                             return runToEnd({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                              "--clear-groups", "/usr/bin/env", "HOME=" + home,
+                                              "XDG_RUNTIME_DIR=" + home, "/usr/bin/cvlc",
+                                              "--play-and-exit", "--quiet", "--aout=" + vlcAout,
+                                              "--vout=xcb_x11", f});
                          }});
     } else {
         std::printf("(cvlc is not installed: no VLC figures)\n");
