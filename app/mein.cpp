@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -293,7 +294,14 @@ void TForm1::followServerPlace(bool spontaneous) {
 void TForm1::takeServerPlace() {
     int sx = 0, sy = 0, sw = 0, sh = 0;
     if (!plat::screenGeometry(plat::windowId(this), sx, sy, sw, sh)) return;
-    if (QSize(sw, sh) == size() && QPoint(sx, sy) != pos()) move(sx, sy);
+    // The server counts in device pixels. On a scaled screen the toolkit's
+    // pixels are larger, counted from the screen's corner, which is the same
+    // point in both.
+    const qreal scale = devicePixelRatioF();
+    if (QSize(sw, sh) != size() * scale) return;
+    const QPoint corner = screen() ? screen()->geometry().topLeft() : QPoint();
+    const QPoint place = (QPoint(sx, sy) - corner) * (1.0 / scale) + corner;
+    if (place != pos()) move(place);
 }
 
 void TForm1::paintEvent(QPaintEvent *) {

@@ -108,6 +108,48 @@ TEST_P(HiDpi, RightDragMovesByExactlyTheDragDistance) {
     EXPECT_EQ(geometry(p.window).y, before.y + 40);
 }
 
+// The settings keep the place in the toolkit's (logical) pixels: the place
+// read at start when the window closes right after mapping, and the place a
+// drag took it to, as the server has it, when it closes after one.
+TEST_P(HiDpi, TheStoredPlaceIsWhereTheWindowIs) {
+    const Scaled s(GetParam());
+    const std::string stored = "[mainform]\ntop=" + std::to_string(kTop) +
+                               "\nleft=" + std::to_string(kLeft) + "\n[option]\nkurikaesi=0\n";
+    for (int i = 0; i < 5; ++i) {
+        Sandbox box;
+        box.writeIni("[mainform]\ntop=" + std::to_string(kTop) + "\nleft=" + std::to_string(kLeft) +
+                     "\n");
+        Player player(box);
+        ASSERT_NE(player.waitForWindow(15000, 0), 0u);
+        player.process().terminate();
+        ASSERT_TRUE(player.waitForExit(5000));
+        EXPECT_EQ(box.readIni(), stored) << "run " << i << " at scale " << s.factor;
+    }
+
+    Started p;
+    ASSERT_NE(p.window, 0u);
+    const Geometry before = geometry(p.window);
+    const int x0 = before.x + s.device(80), y0 = before.y + s.device(60);
+    xdo({"mousemove", QString::number(x0), QString::number(y0)});
+    sleepMs(100);
+    xdo({"mousedown", "3"});
+    sleepMs(100);
+    for (int step = 1; step <= 5; ++step) {
+        xdo({"mousemove", QString::number(x0 + 10 * step), QString::number(y0 + 8 * step)});
+        sleepMs(40);
+    }
+    sleepMs(100);
+    xdo({"mouseup", "3"});
+    ASSERT_TRUE(waitUntil([&] { return geometry(p.window).x == before.x + 50; }, 3000));
+    const Geometry after = geometry(p.window);
+    p.player->process().terminate();
+    ASSERT_TRUE(p.player->waitForExit(5000));
+    const long left = std::lround(after.x / s.factor), top = std::lround(after.y / s.factor);
+    EXPECT_EQ(p.box.readIni(), "[mainform]\ntop=" + std::to_string(top) +
+                                   "\nleft=" + std::to_string(left) + "\n[option]\nkurikaesi=0\n")
+        << "at scale " << s.factor << ", the server has " << after.x << "," << after.y;
+}
+
 TEST_P(HiDpi, AVideoFillsTheWholePanel) {
     // 320 x 240 of one colour, long enough to look at while it plays.
     char tmpl[] = "/tmp/pinply-hidpi-XXXXXX";
