@@ -241,6 +241,20 @@ void xdo(const QStringList &args) {
     p.waitForFinished(10000);
 }
 
+void rightDrag(QPoint from, QPoint step, int steps) {
+    xdo({"mousemove", QString::number(from.x()), QString::number(from.y())});
+    sleepMs(100);
+    xdo({"mousedown", "3"});
+    sleepMs(100);
+    for (int k = 1; k <= steps; ++k) {
+        const QPoint at = from + step * k;
+        xdo({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        sleepMs(40);
+    }
+    sleepMs(100);
+    xdo({"mouseup", "3"});
+}
+
 namespace {
 std::string env(const char *name) {
     return qEnvironmentVariable(name).toStdString();

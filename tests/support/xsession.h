@@ -82,6 +82,9 @@ bool activate(Window w, int timeoutMs = 5000, const QPoint *clickAt = nullptr);
 // Runs xdotool with these arguments and waits for it.
 void xdo(const QStringList &args);
 void sleepMs(int ms);
+// A right-button drag as a hand makes it: press at `from` (root
+// coordinates), then `steps` moves of `step` each, 40 ms apart, and release.
+void rightDrag(QPoint from, QPoint step, int steps);
 
 // The generated test media (ok/ and bad/), made by tools/gen_media.sh; when
 // the build's fixture has not made them, they are made here.

@@ -85,16 +85,7 @@ TEST_P(HiDpi, RightDragMovesByExactlyTheDragDistance) {
     ASSERT_NE(p.window, 0u);
     const Geometry before = geometry(p.window);
     const int x0 = before.x + s.device(80), y0 = before.y + s.device(60); // on the face
-    xdo({"mousemove", QString::number(x0), QString::number(y0)});
-    sleepMs(100);
-    xdo({"mousedown", "3"});
-    sleepMs(100);
-    for (int step = 1; step <= 5; ++step) {
-        xdo({"mousemove", QString::number(x0 + 10 * step), QString::number(y0 + 8 * step)});
-        sleepMs(40);
-    }
-    sleepMs(100);
-    xdo({"mouseup", "3"});
+    rightDrag({x0, y0}, {10, 8}, 5);
     EXPECT_TRUE(waitUntil(
         [&] {
             const Geometry g = geometry(p.window);
@@ -130,16 +121,7 @@ TEST_P(HiDpi, TheStoredPlaceIsWhereTheWindowIs) {
     ASSERT_NE(p.window, 0u);
     const Geometry before = geometry(p.window);
     const int x0 = before.x + s.device(80), y0 = before.y + s.device(60);
-    xdo({"mousemove", QString::number(x0), QString::number(y0)});
-    sleepMs(100);
-    xdo({"mousedown", "3"});
-    sleepMs(100);
-    for (int step = 1; step <= 5; ++step) {
-        xdo({"mousemove", QString::number(x0 + 10 * step), QString::number(y0 + 8 * step)});
-        sleepMs(40);
-    }
-    sleepMs(100);
-    xdo({"mouseup", "3"});
+    rightDrag({x0, y0}, {10, 8}, 5);
     ASSERT_TRUE(waitUntil([&] { return geometry(p.window).x == before.x + 50; }, 3000));
     const Geometry after = geometry(p.window);
     p.player->process().terminate();

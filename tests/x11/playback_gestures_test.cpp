@@ -293,16 +293,7 @@ TEST(GesturesX11, RightDragMovesTheWindowByTheDragDistance) {
     start(s, false, {});
     ASSERT_NE(s.window, 0u);
     const int x0 = kLeft + 80, y0 = kTop + 60; // on the character's face
-    xdo({"mousemove", QString::number(x0), QString::number(y0)});
-    sleepMs(100);
-    xdo({"mousedown", "3"});
-    sleepMs(100);
-    for (int step = 1; step <= 6; ++step) {
-        xdo({"mousemove", QString::number(x0 + 10 * step), QString::number(y0 + 7 * step)});
-        sleepMs(40);
-    }
-    sleepMs(100);
-    xdo({"mouseup", "3"});
+    rightDrag({x0, y0}, {10, 7}, 6);
     EXPECT_TRUE(waitUntil(
         [&] {
             const Geometry g = geometry(s.window);
