@@ -19,8 +19,13 @@ passes=0
 for ((i = 1; i <= runs; i++)); do
     rm -f "$build/gst-registry.bin"
     rm -rf "${XDG_CACHE_HOME:-$HOME/.cache}/gstreamer-1.0" "${XDG_CACHE_HOME:-$HOME/.cache}/fontconfig"
+    # The sanitizer options are the test suite's own, so that a sanitizer
+    # build runs here as it does under ctest (the options do nothing elsewhere).
     if env GST_REGISTRY_1_0="$build/gst-registry.bin" PINPLY_BUILD_DIR="$build" \
         PINPLY_SOURCE_DIR="$here" PINPLY_TEST_MEDIA="$build/test-media" \
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+        LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         PINPLY_EXE="$logs/pinply" PINPLY_DRAG_SOURCE="$logs/drag_source" \
         PINPLY_GATED_LISTING="$logs/libgated_listing.so" \
         "$here/tests/support/with-x.sh" "$logs/pinply_x11_tests" \
