@@ -1,4 +1,5 @@
-// Matching names against listing patterns, character by character.
+// Matching names against listing patterns, character by character, and the
+// order of names.
 #include "platform/name_pattern.h"
 
 #include "platform/codepage.h"
@@ -75,6 +76,46 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     if (globMatch(name, pattern, cp)) return true;
     return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
            globMatch(name, pattern.substr(0, pattern.size() - 2), cp);
+}
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Compares the runs of digits at a[i] and b[j] as numbers; moves both past them.
+int compareNumbers(std::string_view a, std::size_t &i, std::string_view b, std::size_t &j) {
+    while (i < a.size() && a[i] == '0')
+        ++i;
+    while (j < b.size() && b[j] == '0')
+        ++j;
+    const std::size_t ai = i, bj = j;
+    while (i < a.size() && isDigit(a[i]))
+        ++i;
+    while (j < b.size() && isDigit(b[j]))
+        ++j;
+    // No overflow, whatever the length: a longer number is larger.
+    if (i - ai != j - bj) return i - ai < j - bj ? -1 : 1;
+    const int c = a.substr(ai, i - ai).compare(b.substr(bj, j - bj));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+} // namespace
+
+bool nameOrderLess(std::string_view a, std::string_view b) {
+    const CodePage &cp = systemCodePage();
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            if (const int c = compareNumbers(a, i, b, j)) return c < 0;
+            continue;
+        }
+        const char32_t ca = nextFolded(a, i, cp), cb = nextFolded(b, j, cp);
+        if (ca != cb) return ca < cb;
+    }
+    if (i < a.size() || j < b.size()) return j < b.size();
+    return a < b;
 }
 
 } // namespace plat

@@ -349,18 +349,41 @@ TEST(FindFirstLoop, CancelTextsAndRunningFlag) {
     }
 }
 
-TEST(FindFile, ListingErrorEndsTheSearchAndUnlistableFoldersCountAsEmpty) {
+TEST(FindFile, AFolderThatCannotBeReadIsSkippedCountedAndTheSearchGoesOn) {
     FakeTree t = abxyTree();
-    t.folders.erase("/f/x"); // cannot be listed: counts as empty
+    t.add("/f/a_proc", {fakeFolder("p1"), fakeFolder("p2")});
+    t.add("/f/a_proc/p1", {fakeFile("p1file")});
+    t.add("/f/a_proc/p2", {fakeFile("never")});
+    t.add("/f/x", {fakeFile("x1"), fakeFolder("deep")});
+    t.add("/f/x/deep", {fakeFile("x.wav")});
     t.add("/f/y", {fakeFile("y1"), fakeFile("y2")});
+    t.folders["/f"].push_back(fakeFolder("a_proc"));
+    t.failures["/f/a_proc/p2"] = {0, plat::kErrorAccessDenied}; // cannot be opened
     t.failures["/f/y"] = {3, 1117}; // ".", "..", "y1", then an I/O error
+    t.folders.erase("/f/x/gone");   // queued, then gone: not there to read
+    t.folders["/f/x"].push_back(fakeFolder("gone"));
     TFindFile f(nullptr, fakeListing(t));
     Recorder r;
     r.attach(f);
     f.SetBaseDir("/f");
     f.SetSearchSubDir(true);
+    EXPECT_EQ(f.Run(), 1117); // the first folder it could not read
+    EXPECT_EQ(f.UnreadableFolders(), 2);
+    EXPECT_EQ(r.seen,
+              (std::vector<std::string>{"/f/a", "/f/b", "/f/x", "/f/y", "/f/a_proc", "/f/x/x1",
+                                        "/f/x/deep", "/f/x/gone", "/f/y/y1", "/f/a_proc/p1",
+                                        "/f/a_proc/p2", "/f/x/deep/x.wav", "/f/a_proc/p1/p1file"}));
+
+    // The flat search: its one folder.
+    f.SetSearchSubDir(false);
+    f.SetBaseDir("/f/y");
+    r.seen.clear();
     EXPECT_EQ(f.Run(), 1117);
-    EXPECT_EQ(r.seen, (std::vector<std::string>{"/f/a", "/f/b", "/f/x", "/f/y", "/f/y/y1"}));
+    EXPECT_EQ(f.UnreadableFolders(), 1);
+    EXPECT_EQ(r.seen, std::vector<std::string>{"/f/y/y1"});
+    f.SetBaseDir("/f/x");
+    EXPECT_EQ(f.Run(), 0);
+    EXPECT_EQ(f.UnreadableFolders(), 0);
 
     TFindFile unassigned(nullptr, fakeListing(t));
     unassigned.SetBaseDir("/f");
