@@ -2,6 +2,8 @@
 #include "form_fixture.h"
 #include "platform/filesystem.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <filesystem>
 #include <fstream>
 
@@ -99,6 +101,28 @@ TEST_F(FormTest, SettingsRestoredAndSavedOnClose) {
     std::stringstream ss;
     ss << in.rdbuf();
     EXPECT_EQ(ss.str(), "[mainform]\ntop=97\nleft=196\n[option]\nkurikaesi=5\n[mine]\nkeep=1\n");
+}
+
+TEST_F(FormTest, AStoredPlaceFarOffComesBackOntoTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint farCorner(screen.right() - 179, screen.bottom() - 199);
+    const struct {
+        const char *top, *left;
+        QPoint place;
+    } cases[] = {
+        {"2147483647", "2147483647", farCorner},
+        {"$FFFFFFFF", "0x7FFFFFFF", {farCorner.x(), screen.top()}},
+        {"-99999", "99999", {farCorner.x(), screen.top()}},
+        {"-2147483648", "-2147483648", screen.topLeft()},
+        {"-150", "-130", {-130, -150}}, // 50 x 50 of the character show: kept
+    };
+    for (const auto &c : cases) {
+        std::ofstream(settingsPath()) << "[mainform]\ntop=" << c.top << "\nleft=" << c.left << "\n";
+        TForm1 &f = start();
+        EXPECT_EQ(f.pos(), c.place) << c.top << " " << c.left;
+        EXPECT_EQ(f.size(), QSize(181, 201));
+        form.reset();
+    }
 }
 
 TEST_F(FormTest, FailedSaveKeepsTheWindowOpenAndSaysWhere) {
