@@ -2,6 +2,7 @@
 // settings file at start and written back when it closes.
 #include "app/inifile.h"
 #include "app/mein.h"
+#include "platform/profile.h"
 #include "window/placement.h"
 
 #include <QGuiApplication>
@@ -18,6 +19,9 @@ void TForm1::loadSettings() {
 }
 
 void TForm1::saveSettings() {
+    // A settings file made read-only holds settings the user chose to keep:
+    // there is nothing to save, and no reason to hold the window open.
+    if (plat::fileIsReadOnly(settingsPath())) return;
     TSettings settings(settingsPath());
     writeSettings(settings);
 }

@@ -254,6 +254,11 @@ bool replaceFile(const std::string &file, const std::string &data) {
 
 } // namespace
 
+bool fileIsReadOnly(const std::string &file) {
+    struct stat st;
+    return ::stat(file.c_str(), &st) == 0 && !modeAllowsWriting(st);
+}
+
 bool folderTakesNewFiles(const std::string &folder) {
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -141,6 +142,23 @@ TEST_F(FormTest, FailedSaveKeepsTheWindowOpenAndSaysWhere) {
     EXPECT_EQ(f.Timer1->Interval(), 0);
     fs::remove(settingsPath());
     EXPECT_TRUE(f.close()); // a later request tries again
+}
+
+TEST_F(FormTest, AReadOnlySettingsFileIsKeptAndTheWindowCloses) {
+    const std::string stored = "[mainform]\ntop=10\nleft=20\n";
+    std::ofstream(settingsPath()) << stored;
+    fs::permissions(settingsPath(), fs::perms::owner_read | fs::perms::group_read);
+    TForm1 &f = start({"a.mp3"});
+    f.move(196, 97);
+    boxes.clear();
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(sim->log.back(), "stop");
+    std::ifstream in(settingsPath());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), stored);
+    EXPECT_EQ(fs::status(settingsPath()).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 TEST_F(FormTest, TheEndOfTheSessionClosesEvenWhenSavingFails) {

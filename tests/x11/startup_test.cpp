@@ -174,8 +174,8 @@ TEST(Startup, ACloseRightAfterMappingKeepsTheStoredPlace) {
 TEST(Startup, TheSystemEndsItEvenWhenTheSettingsCannotBeSaved) {
     for (const int sig : {SIGTERM, SIGHUP}) {
         Sandbox box;
-        box.writeIni("[mainform]\ntop=10\nleft=20\n");
-        chmod(box.ini().c_str(), 0444); // read-only: no write may replace it
+        // A folder where the settings file should be: no write can succeed.
+        std::filesystem::create_directory(box.ini());
         Player started(box, {}, true);
         ASSERT_NE(started.waitForWindow(), 0u);
         QProcess &player = started.process();
@@ -185,7 +185,7 @@ TEST(Startup, TheSystemEndsItEvenWhenTheSettingsCannotBeSaved) {
         EXPECT_EQ(player.exitCode(), 1);
         EXPECT_TRUE(player.readAllStandardError().contains(
             QString::fromStdString(box.ini() + " に書き込めません").toUtf8()));
-        EXPECT_EQ(box.readIni(), "[mainform]\ntop=10\nleft=20\n");
+        EXPECT_TRUE(std::filesystem::is_directory(box.ini()));
     }
 }
 
