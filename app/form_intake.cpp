@@ -47,7 +47,7 @@ void TForm1::makeIntakeComponents() {
     FindFile1->SetSearchSubDir(true);
     FindFile1->FileMask = "*.*";
     FindFile1->DirMask = "*.*";
-    FindFile1->Conditions = 0;
+    FindFile1->Conditions = {};
     FindFile1->MinSize = 0;
     FindFile1->MaxSize = 2147483647;
     FindFile1->SetFromLastWriteTime(684326912); // 2000-06-10 00:00; no condition uses them
@@ -61,7 +61,7 @@ void TForm1::makeIntakeComponents() {
 
     FolderDialog1 = new TFolderDialog(this);
     FolderDialog1->Title = "ぴのりちゃんPlayer サブフォルダごと開く";
-    FolderDialog1->Option = bifBit(bifReturnOnlyFSDirs) | bifBit(bifStatusText);
+    FolderDialog1->Option = {bifReturnOnlyFSDirs, bifStatusText};
 
     connect(pmOpen, &QAction::triggered, this, plat::guard([this] { pmOpenClick(); }));
     connect(pmfoldOpen, &QAction::triggered, this, plat::guard([this] { pmfoldOpenClick(); }));

@@ -134,7 +134,7 @@ int TFindFile::Run() {
     if (running_) return kFindBusy;
     RunningScope running(running_);
     tests_.clear();
-    const auto has = [this](TFindFileCondition c) { return (Conditions & condBit(c)) != 0; };
+    const auto has = [this](TFindFileCondition c) { return Conditions.contains(c); };
     if (has(fcLastWriteTime)) tests_.push_back(&TFindFile::testLastWrite);
     if (has(fcCreationTime)) tests_.push_back(&TFindFile::testCreation);
     if (has(fcLastAccessTime)) tests_.push_back(&TFindFile::testLastAccess);

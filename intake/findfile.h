@@ -3,6 +3,7 @@
 // breadth-first, and reports every entry that passes the chosen tests on
 // times, size and attributes. TFindFirstLoop: one listing of one pattern.
 #include "platform/codepage.h"
+#include "platform/enum_set.h"
 #include "platform/listing.h"
 #include "platform/messages.h"
 
@@ -82,10 +83,7 @@ enum TFindFileCondition {
     fcDirectory,
     fcArchive
 };
-using TFindFileConditions = uint16_t; // bit n: the n-th condition
-constexpr TFindFileConditions condBit(TFindFileCondition c) {
-    return static_cast<TFindFileConditions>(1u << c);
-}
+using TFindFileConditions = plat::EnumSet<TFindFileCondition>;
 
 class TFindFile : public QObject {
   public:
@@ -131,7 +129,7 @@ class TFindFile : public QObject {
     bool AttrDirectory = false;
     bool AttrHidden = false;
     bool AttrSystem = false;
-    TFindFileConditions Conditions = 0;
+    TFindFileConditions Conditions;
 
     // The folder without a trailing "/"; "" stands for the root, so that
     // BaseDir + "/" + name is always the entry's path.

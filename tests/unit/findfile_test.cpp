@@ -122,60 +122,60 @@ TEST(FindFile, ConditionsOnAttributesSizeAndTimes) {
         std::vector<std::string> expected;
     } cases[] = {
         {"files only",
-         [](TFindFile &f) { f.Conditions = condBit(fcDirectory); },
+         [](TFindFile &f) { f.Conditions = {fcDirectory}; },
          {"small", "zero", "3GB", "4GB+10", "ro", ".hid"}},
         {"folders only",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcDirectory);
+             f.Conditions = {fcDirectory};
              f.AttrDirectory = true;
          },
          {"dir"}},
         {"read-only and not hidden",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcReadOnly) | condBit(fcHidden);
+             f.Conditions = {fcReadOnly, fcHidden};
              f.AttrReadOnly = true;
          },
          {"ro"}},
         {"size 0 to 2147483647: the whole size counts",
-         [](TFindFile &f) { f.Conditions = condBit(fcSize); },
+         [](TFindFile &f) { f.Conditions = {fcSize}; },
          {"small", "zero", "dir", "ro", ".hid"}},
         {"size from 5",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcSize);
+             f.Conditions = {fcSize};
              f.MinSize = 5;
          },
          {"small"}},
         {"negative minimum: no lower bound",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcSize);
+             f.Conditions = {fcSize};
              f.MinSize = -5;
              f.MaxSize = 1;
          },
          {"zero", "dir", "ro", ".hid"}},
         {"negative maximum",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcSize);
+             f.Conditions = {fcSize};
              f.MinSize = -100;
              f.MaxSize = -1;
          },
          {}},
         {"last write on 2000-01-01, bounds inclusive",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcLastWriteTime);
+             f.Conditions = {fcLastWriteTime};
              f.SetFromLastWriteTime(static_cast<int32_t>(k2000Jan1Noon));
              f.SetToLastWriteTime(static_cast<int32_t>(k2000Jan1Noon));
          },
          {"small", "dir"}},
         {"creation time zero never passes, whatever the bounds",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcCreationTime);
+             f.Conditions = {fcCreationTime};
              f.SetFromCreationTime(0);
              f.SetToCreationTime(0);
          },
          {"small", "3GB", "4GB+10", "dir", "ro", ".hid"}},
         {"last access after 2000-01-02",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcLastAccessTime);
+             f.Conditions = {fcLastAccessTime};
              f.SetFromLastAccessTime(static_cast<int32_t>(k2000Jan2));
              f.SetToLastAccessTime(0);
          },
