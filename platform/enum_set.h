@@ -17,6 +17,11 @@ template <class E> class EnumSet {
     constexpr bool contains(E m) const { return (bits_ & bit(m)) != 0; }
     constexpr bool empty() const { return bits_ == 0; }
     friend constexpr bool operator==(EnumSet, EnumSet) = default;
+    // The members in both.
+    friend constexpr EnumSet operator&(EnumSet a, EnumSet b) {
+        a.bits_ &= b.bits_;
+        return a;
+    }
 
   private:
     static constexpr uint32_t bit(E m) { return uint32_t{1} << static_cast<unsigned>(m); }
