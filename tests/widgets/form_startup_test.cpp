@@ -104,6 +104,39 @@ TEST_F(FormTest, SettingsRestoredAndSavedOnClose) {
     EXPECT_EQ(ss.str(), "[mainform]\ntop=97\nleft=196\n[option]\nkurikaesi=5\n[mine]\nkeep=1\n");
 }
 
+// Settings files with a byte-order mark, as editors and Windows write them:
+// the place is read, and the close writes into the same sections.
+TEST_F(FormTest, SettingsWithAByteOrderMarkKeepTheirPlaceOverAStartAndAClose) {
+    const auto utf16 = [](std::string_view ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii)
+            out += std::string{c, '\0'};
+        return out;
+    };
+    const std::string text = "[mainform]\r\ntop=30\r\nleft=40\r\n[option]\r\nkurikaesi=1\r\n";
+    const std::string moved = "[mainform]\r\ntop=97\r\nleft=196\r\n[option]\r\nkurikaesi=1\r\n";
+    const struct {
+        std::string before, after;
+    } cases[] = {
+        {"\xEF\xBB\xBF" + text,
+         "\xEF\xBB\xBF[mainform]\ntop=97\nleft=196\n[option]\nkurikaesi=1\n"},
+        {utf16(text), utf16(moved)},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(settingsPath(), std::ios::binary) << c.before;
+        TForm1 &f = start();
+        EXPECT_EQ(f.pos(), QPoint(40, 30));
+        EXPECT_EQ(f.repeatOn, 1);
+        f.move(196, 97);
+        EXPECT_TRUE(f.close());
+        std::ifstream in(settingsPath(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_EQ(ss.str(), c.after);
+        form.reset();
+    }
+}
+
 TEST_F(FormTest, AStoredPlaceFarOffComesBackOntoTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QPoint farCorner(screen.right() - 179, screen.bottom() - 199);
