@@ -132,10 +132,13 @@ struct SharedReading {
     struct Entry {
         uint32_t offset;
         uint32_t length;
+        uint32_t keyOffset;
+        uint32_t keyLength;
         FindData::Kind kind;
     };
     std::string folder;
     std::string names; // each name followed by a zero byte
+    std::string keys;  // the names' order keys
     std::vector<Entry> entries;
     DIR *dir = nullptr; // kept open: the status of an entry is read through it
     const void *reader = nullptr;
@@ -151,6 +154,7 @@ struct SharedReading {
         endError = kErrorNoMoreFiles;
         folder.clear();
         names.clear(); // the memory stays for the next folder
+        keys.clear();
         entries.clear();
     }
     std::string_view name(const Entry &e) const { return {names.data() + e.offset, e.length}; }
@@ -170,7 +174,10 @@ struct SharedReading {
         errno = 0;
         while (const dirent *e = readdir(dir)) {
             const std::string_view n(e->d_name);
+            const std::size_t key = keys.size();
+            appendNameOrderKey(keys, n);
             entries.push_back({static_cast<uint32_t>(names.size()), static_cast<uint32_t>(n.size()),
+                               static_cast<uint32_t>(key), static_cast<uint32_t>(keys.size() - key),
                                kindOf(e->d_type)});
             names.append(n).push_back('\0');
             errno = 0;
@@ -178,8 +185,11 @@ struct SharedReading {
         if (errno) endError = systemErrorFromErrno(errno);
         // People number their tracks: a folder comes in the order they read
         // its names, not in the file system's hash order.
-        std::stable_sort(entries.begin(), entries.end(), [this](const Entry &a, const Entry &b) {
-            return nameOrderLess(name(a), name(b));
+        const std::string_view k(keys);
+        std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+            const std::string_view ka = k.substr(a.keyOffset, a.keyLength),
+                                   kb = k.substr(b.keyOffset, b.keyLength);
+            return ka != kb ? ka < kb : name(a) < name(b);
         });
         complete = endError == kErrorNoMoreFiles;
         return true;

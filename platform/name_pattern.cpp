@@ -6,6 +6,9 @@
 
 #include <QChar>
 
+#include <algorithm>
+#include <string>
+
 namespace plat {
 
 namespace {
@@ -84,38 +87,66 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Compares the runs of digits at a[i] and b[j] as numbers; moves both past them.
-int compareNumbers(std::string_view a, std::size_t &i, std::string_view b, std::size_t &j) {
-    while (i < a.size() && a[i] == '0')
-        ++i;
-    while (j < b.size() && b[j] == '0')
-        ++j;
-    const std::size_t ai = i, bj = j;
-    while (i < a.size() && isDigit(a[i]))
-        ++i;
-    while (j < b.size() && isDigit(b[j]))
-        ++j;
-    // No overflow, whatever the length: a longer number is larger.
-    if (i - ai != j - bj) return i - ai < j - bj ? -1 : 1;
-    const int c = a.substr(ai, i - ai).compare(b.substr(bj, j - bj));
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
+// Appends a character value so that byte order is value order: as UTF-8
+// does for code points (extended to 21 bits), and after all of them the
+// double-byte characters of other code pages (see nextFolded).
+void appendOrdered(std::string &out, char32_t c) {
+    if (c & 0x80000000u) {
+        out += '\xF8';
+        out += static_cast<char>(c >> 8 & 0xFF);
+        out += static_cast<char>(c & 0xFF);
+    } else if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18 & 0x07));
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 } // namespace
 
-bool nameOrderLess(std::string_view a, std::string_view b) {
+void appendNameOrderKey(std::string &out, std::string_view name) {
     const CodePage &cp = systemCodePage();
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            if (const int c = compareNumbers(a, i, b, j)) return c < 0;
+    for (std::size_t i = 0; i < name.size();) {
+        const char c = name[i];
+        if (static_cast<unsigned char>(c) < 0x80 && !isDigit(c)) {
+            // Most names are ASCII: no code page to ask.
+            out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+            ++i;
             continue;
         }
-        const char32_t ca = nextFolded(a, i, cp), cb = nextFolded(b, j, cp);
-        if (ca != cb) return ca < cb;
+        if (!isDigit(c)) {
+            appendOrdered(out, nextFolded(name, i, cp));
+            continue;
+        }
+        // A number: "0" (where no other character's bytes begin), its count
+        // of digits without leading zeros, then those digits. A longer
+        // number is larger, whatever its length.
+        while (i < name.size() && name[i] == '0')
+            ++i;
+        const std::size_t first = i;
+        while (i < name.size() && isDigit(name[i]))
+            ++i;
+        out += '0';
+        out += static_cast<char>(std::min<std::size_t>(i - first, 255));
+        out.append(name.substr(first, i - first));
     }
-    if (i < a.size() || j < b.size()) return j < b.size();
-    return a < b;
+}
+
+bool nameOrderLess(std::string_view a, std::string_view b) {
+    std::string ka, kb;
+    appendNameOrderKey(ka, a);
+    appendNameOrderKey(kb, b);
+    return ka != kb ? ka < kb : a < b;
 }
 
 } // namespace plat

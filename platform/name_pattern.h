@@ -2,6 +2,7 @@
 // Name patterns of directory listings: "*" any run of characters, "?" one
 // character, the rest without regard to case; and the order of names in a
 // listing.
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -16,5 +17,8 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 // "10.wav". Names that differ only in case or in leading zeros still have
 // an order of their own (by their bytes), so the order is total.
 bool nameOrderLess(std::string_view a, std::string_view b);
+// The name's key in that order: keys compare as the names do, byte by byte
+// (names with equal keys then by their own bytes). For sorting many names.
+void appendNameOrderKey(std::string &out, std::string_view name);
 
 } // namespace plat
