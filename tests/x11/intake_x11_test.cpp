@@ -222,8 +222,21 @@ TEST(IntakeX11, APressOnTheCancelButtonStopsTheSearchAndWhatWasFoundPlays) {
     EXPECT_EQ(g.width, 312);
     EXPECT_EQ(g.height, 135);
 
-    // Press the button (in the middle of it) and hold it while the search
-    // goes on.
+    // Once the search has taken its first steps (a pointer resting on the
+    // button then is moved off it) and waits at the first slow folder, press
+    // the button (in the middle of it) and hold it while the search goes on.
+    const auto lines = [&] {
+        std::ifstream in(opened);
+        std::vector<std::string> all;
+        for (std::string line; std::getline(in, line);)
+            all.push_back(line);
+        return all;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto &line : lines())
+            if (line.starts_with("waiting ")) return true;
+        return false;
+    })) << "the search does not reach the slow folders";
     const QPoint button(g.x + 95 + 60, g.y + g.height - 30 + 12);
     xdo({"mousemove", QString::number(button.x()), QString::number(button.y())});
     sleepMs(100);
@@ -237,10 +250,9 @@ TEST(IntakeX11, APressOnTheCancelButtonStopsTheSearchAndWhatWasFoundPlays) {
 
     // What was found before the press plays; the search stopped early.
     EXPECT_TRUE(waitUntil([&] { return holdsOpen(player.process(), t.root / "first.wav"); }));
-    std::ifstream log(opened);
     int gatedOpened = 0;
-    for (std::string line; std::getline(log, line);)
-        gatedOpened += line.find("/gated") != std::string::npos;
+    for (const auto &line : lines())
+        gatedOpened += !line.starts_with("waiting ") && line.find("/gated") != std::string::npos;
     EXPECT_LT(gatedOpened, 40) << "the search went on to the end";
     fs::remove(opened);
 }
