@@ -189,72 +189,86 @@ TEST(IntakeX11, AFolderAndAFileDroppedOnTheCharacterPlayFromTheFolder) {
 
 TEST(IntakeX11, APressOnTheCancelButtonStopsTheSearchAndWhatWasFoundPlays) {
     // The folder's own file comes first; then sub-folders whose listing the
-    // test holds back (a slow disk) until it has pressed the button.
-    Tree t;
-    fs::copy_file(testMedia() / "ok/tone.wav", t.root / "first.wav");
-    for (int i = 0; i < 40; ++i) {
-        const fs::path d = t.root / ("gated" + std::to_string(i));
-        fs::create_directories(d);
-        for (int f = 0; f < 30; ++f)
-            std::ofstream(d / ("track" + std::to_string(f) + ".wav")) << "x";
-    }
-    const fs::path gate = t.root.string() + ".gate", opened = t.root.string() + ".opened";
-    std::ofstream(gate) << "";
+    // test holds back (a slow disk) until it has pressed the button. The
+    // same tree is searched as a part of the whole file system, from "/",
+    // where folders that cannot be read are passed by on the way to it.
+    for (const bool fromRoot : {false, true}) {
+        Tree t;
+        fs::copy_file(testMedia() / "ok/tone.wav", t.root / "first.wav");
+        for (int i = 0; i < 40; ++i) {
+            const fs::path d = t.root / ("gated" + std::to_string(i));
+            fs::create_directories(d);
+            for (int f = 0; f < 30; ++f)
+                std::ofstream(d / ("track" + std::to_string(f) + ".wav")) << "x";
+        }
+        const fs::path gate = t.root.string() + ".gate", opened = t.root.string() + ".opened";
+        std::ofstream(gate) << "";
 
-    Sandbox box;
-    box.writeIni("[mainform]\ntop=" + std::to_string(kTop) + "\nleft=" + std::to_string(kLeft) +
-                 "\n");
-    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
-    Player player(
-        box, {QString::fromStdString(t.root.string())}, false,
-        {"LD_PRELOAD=" + qEnvironmentVariable("PINPLY_GATED_LISTING"),
-         "PINPLY_TEST_GATE=" + QString::fromStdString(gate.string()),
-         "PINPLY_TEST_OPENED=" + QString::fromStdString(opened.string()),
-         "ASAN_OPTIONS=" + asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0"});
+        Sandbox box;
+        box.writeIni(placeIni());
+        const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+        Player player(
+            box, {fromRoot ? QString("/") : QString::fromStdString(t.root.string())}, false,
+            {"LD_PRELOAD=" + qEnvironmentVariable("PINPLY_GATED_LISTING"),
+             "PINPLY_TEST_GATE=" + QString::fromStdString(gate.string()),
+             "PINPLY_TEST_OPENED=" + QString::fromStdString(opened.string()),
+             "ASAN_OPTIONS=" + asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0"});
 
-    // The progress window: its class, caption and size.
-    Window dlg = 0;
-    ASSERT_TRUE(waitUntil(
-        [&] { return (dlg = findClass(DefaultRootWindow(display()), "TDlgSinkou")) != 0; }, 15000))
-        << "no progress window";
-    EXPECT_EQ(windowName(dlg), "ファイル検索中");
-    const Geometry g = geometry(dlg);
-    EXPECT_EQ(g.width, 312);
-    EXPECT_EQ(g.height, 135);
+        // The progress window: its class, caption and size.
+        Window dlg = 0;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (dlg = findClass(DefaultRootWindow(display()), "TDlgSinkou")) != 0; },
+            15000))
+            << "no progress window";
+        EXPECT_EQ(windowName(dlg), "ファイル検索中");
+        const Geometry g = geometry(dlg);
+        EXPECT_EQ(g.width, 312);
+        EXPECT_EQ(g.height, 135);
 
-    // Once the search has taken its first steps (a pointer resting on the
-    // button then is moved off it) and waits at the first slow folder, press
-    // the button (in the middle of it) and hold it while the search goes on.
-    const auto lines = [&] {
-        std::ifstream in(opened);
-        std::vector<std::string> all;
-        for (std::string line; std::getline(in, line);)
-            all.push_back(line);
-        return all;
-    };
-    ASSERT_TRUE(waitUntil([&] {
+        // Once the search has taken its first steps (a pointer resting on the
+        // button then is moved off it) and waits at the first slow folder,
+        // press the button (in the middle of it) and hold it while the
+        // search goes on.
+        const auto lines = [&] {
+            std::ifstream in(opened);
+            std::vector<std::string> all;
+            for (std::string line; std::getline(in, line);)
+                all.push_back(line);
+            return all;
+        };
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto &line : lines())
+                    if (line.starts_with("waiting ")) return true;
+                return false;
+            },
+            60000))
+            << "the search does not reach the slow folders";
+        const QPoint button(g.x + 95 + 60, g.y + g.height - 30 + 12);
+        xdo({"mousemove", QString::number(button.x()), QString::number(button.y())});
+        sleepMs(100);
+        xdo({"mousedown", "1"});
+        sleepMs(100);
+        fs::remove(gate);
+        EXPECT_TRUE(waitUntil([&] {
+            return findClass(DefaultRootWindow(display()), "TDlgSinkou") == 0;
+        })) << "the progress window stays";
+        xdo({"mouseup", "1"});
+
+        // The search stopped early; what was found before the press plays.
+        int gatedOpened = 0;
         for (const auto &line : lines())
-            if (line.starts_with("waiting ")) return true;
-        return false;
-    })) << "the search does not reach the slow folders";
-    const QPoint button(g.x + 95 + 60, g.y + g.height - 30 + 12);
-    xdo({"mousemove", QString::number(button.x()), QString::number(button.y())});
-    sleepMs(100);
-    xdo({"mousedown", "1"});
-    sleepMs(100);
-    fs::remove(gate);
-    EXPECT_TRUE(waitUntil([&] {
-        return findClass(DefaultRootWindow(display()), "TDlgSinkou") == 0;
-    })) << "the progress window stays";
-    xdo({"mouseup", "1"});
-
-    // What was found before the press plays; the search stopped early.
-    EXPECT_TRUE(waitUntil([&] { return holdsOpen(player.process(), t.root / "first.wav"); }));
-    int gatedOpened = 0;
-    for (const auto &line : lines())
-        gatedOpened += !line.starts_with("waiting ") && line.find("/gated") != std::string::npos;
-    EXPECT_LT(gatedOpened, 40) << "the search went on to the end";
-    fs::remove(opened);
+            gatedOpened +=
+                !line.starts_with("waiting ") && line.find("/gated") != std::string::npos;
+        EXPECT_LT(gatedOpened, 40) << "the search went on to the end";
+        if (!fromRoot) {
+            EXPECT_TRUE(
+                waitUntil([&] { return holdsOpen(player.process(), t.root / "first.wav"); }));
+        }
+        sleepMs(300);
+        EXPECT_EQ(player.process().state(), QProcess::Running);
+        fs::remove(opened);
+    }
 }
 
 TEST(IntakeX11, AnAlbumOnTheCommandLinePlaysInTrackOrder) {
