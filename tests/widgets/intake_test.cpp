@@ -189,7 +189,16 @@ TEST_F(Intake, AFolderThatCannotBeReadEndsNoSearch) {
     touch("w/zz/d1/d2/d3/x.wav");
     fs::create_directory_symlink("/proc", dir / "w/a_proc");
     TDlgSinkou::setFrameInterval(std::chrono::nanoseconds(-1)); // draw as the program does
+    testing::internal::CaptureStderr();
     handle([&] { form->WMDropFiles({p("w")}); });
+    const std::string said = testing::internal::GetCapturedStderr();
+    // How many folders it passed by is said on standard error (whether any
+    // are depends on who runs the test).
+    const int skipped = form->FindFile1->UnreadableFolders();
+    EXPECT_EQ(said.find("読めないフォルダが " + std::to_string(skipped) + " 個") !=
+                  std::string::npos,
+              skipped > 0)
+        << said;
     const std::vector<std::string> found = entries();
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found[0], p("w/top.wav"));
