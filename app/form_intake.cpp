@@ -14,6 +14,9 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cstdio>
+#include <functional>
+
 namespace {
 
 // The progress window of every intake: a cancel button, a count up to
@@ -44,7 +47,7 @@ void TForm1::makeIntakeComponents() {
     FindFile1->SetSearchSubDir(true);
     FindFile1->FileMask = "*.*";
     FindFile1->DirMask = "*.*";
-    FindFile1->Conditions = 0;
+    FindFile1->Conditions = {};
     FindFile1->MinSize = 0;
     FindFile1->MaxSize = 2147483647;
     FindFile1->SetFromLastWriteTime(684326912); // 2000-06-10 00:00; no condition uses them
@@ -58,7 +61,7 @@ void TForm1::makeIntakeComponents() {
 
     FolderDialog1 = new TFolderDialog(this);
     FolderDialog1->Title = "ぴのりちゃんPlayer サブフォルダごと開く";
-    FolderDialog1->Option = bifBit(bifReturnOnlyFSDirs) | bifBit(bifStatusText);
+    FolderDialog1->Option = {bifReturnOnlyFSDirs, bifStatusText};
 
     connect(pmOpen, &QAction::triggered, this, plat::guard([this] { pmOpenClick(); }));
     connect(pmfoldOpen, &QAction::triggered, this, plat::guard([this] { pmfoldOpenClick(); }));
@@ -72,34 +75,57 @@ bool TForm1::myIsFolder(const std::string &path) const {
     return plat::isExistingFolder(path);
 }
 
-void TForm1::takeCommandLine() {
-    if (args_.empty()) return;
-    intakeBusy_ = true;
-    playlist.reset();
-    for (const std::string &arg : args_) {
-        if (myIsFolder(arg))
-            fordaKensaku(arg);
-        else if (chkKakucyoOk(arg))
-            playlist.append(arg);
+namespace {
+
+// The progress window for as long as the scope lasts, also when a throw
+// leaves it.
+class SinkouScope {
+  public:
+    explicit SinkouScope(const char *caption) {
+        TDlgSinkou::startSinkou(true, caption, 0, kSinkouMax, kFindFileAnimation);
     }
-    intakeBusy_ = false;
+    ~SinkouScope() { TDlgSinkou::endSinkou(); }
+    SinkouScope(const SinkouScope &) = delete;
+    SinkouScope &operator=(const SinkouScope &) = delete;
+};
+
+} // namespace
+
+void TForm1::takeIn(const std::function<void()> &gather) {
+    // A search runs the window's events, so a drop or a menu command can
+    // arrive in the middle of one; the search is not made to run twice.
+    if (intakeBusy_) return;
+    {
+        // Cleared however the gathering ends: a throw from deep inside a
+        // search must not leave every later intake refused.
+        struct Busy {
+            bool &flag;
+            explicit Busy(bool &f) : flag(f) { flag = true; }
+            ~Busy() { flag = false; }
+        } busy(intakeBusy_);
+        playlist.reset();
+        gather();
+    }
     if (playlist.start()) mediaEturan();
 }
 
+void TForm1::takePaths(const std::vector<std::string> &paths) {
+    takeIn([&] {
+        for (const std::string &path : paths) {
+            if (myIsFolder(path))
+                fordaKensaku(path);
+            else if (chkKakucyoOk(path))
+                playlist.append(path);
+        }
+    });
+}
+
+void TForm1::takeCommandLine() {
+    if (!args_.empty()) takePaths(args_);
+}
+
 void TForm1::WMDropFiles(const std::vector<std::string> &paths) {
-    // A search runs the window's events, so a drop can arrive in the middle
-    // of one; the search is not made to run twice at once.
-    if (paths.empty() || intakeBusy_) return;
-    intakeBusy_ = true;
-    playlist.reset();
-    for (const std::string &path : paths) {
-        if (myIsFolder(path))
-            fordaKensaku(path);
-        else if (chkKakucyoOk(path))
-            playlist.append(path);
-    }
-    intakeBusy_ = false;
-    if (playlist.start()) mediaEturan();
+    if (!paths.empty()) takePaths(paths);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event) {
@@ -146,37 +172,34 @@ void TForm1::pmOpenClick() {
     if (intakeBusy_) return;
     const std::vector<std::string> files = runOpenDialog();
     if (files.empty()) return; // cancelled
-    intakeBusy_ = true;
-    playlist.reset();
-    TDlgSinkou::startSinkou(true, "メディアファイル検索中", 0, kSinkouMax, kFindFileAnimation);
-    for (const std::string &file : files) {
-        if (!chkKakucyoOk(file)) continue;
-        if (!TDlgSinkou::stepSinkou(true, file)) break;
-        playlist.append(file);
-    }
-    TDlgSinkou::endSinkou();
-    intakeBusy_ = false;
-    if (playlist.start()) mediaEturan();
+    takeIn([&] {
+        SinkouScope progress("メディアファイル検索中");
+        for (const std::string &file : files) {
+            if (!chkKakucyoOk(file)) continue;
+            if (!TDlgSinkou::stepSinkou(true, file)) break;
+            playlist.append(file);
+        }
+    });
 }
 
 void TForm1::pmfoldOpenClick() {
     if (intakeBusy_) return;
     if (!FolderDialog1->Execute()) return;
-    intakeBusy_ = true;
-    playlist.reset();
-    fordaKensaku(FolderDialog1->Directory);
-    intakeBusy_ = false;
-    if (playlist.start()) mediaEturan();
+    takeIn([&] { fordaKensaku(FolderDialog1->Directory); });
 }
 
 void TForm1::fordaKensaku(const std::string &path) {
-    TDlgSinkou::startSinkou(true, "ファイル検索中", 0, kSinkouMax, kFindFileAnimation);
+    SinkouScope progress("ファイル検索中");
     // A folder of one character ("." on the command line) would be ignored as
     // a base folder; with a separator after it, it is the folder it names.
     FindFile1->SetBaseDir(path.size() == 1 && path != "/" ? path + "/" : path);
     FindFile1->FileMask = "*.*";
     FindFile1->Run();
-    TDlgSinkou::endSinkou();
+    // Skipped folders are no reason for a box in the user's way, but whoever
+    // wonders why a file is missing can see it.
+    if (const int skipped = FindFile1->UnreadableFolders())
+        std::fprintf(stderr, "pinply: %s の検索で読めないフォルダが %d 個ありました\n",
+                     path.c_str(), skipped);
 }
 
 void TForm1::FindFile1Find(TFindFile *, const TFindData &FindData, const std::string &CurrentDir,
@@ -188,5 +211,6 @@ void TForm1::FindFile1Find(TFindFile *, const TFindData &FindData, const std::st
         FindFile1->CancelRequested = true;
         return;
     }
-    if (chkKakucyoOk(path)) playlist.append(path);
+    // A folder or a device named like a media file is no entry.
+    if (chkKakucyoOk(path) && FindData.isRegularFile()) playlist.append(path);
 }

@@ -49,7 +49,7 @@ void TForm1::mediaEturan() {
         SetWidth(181);
         SetHeight(201);
     }
-    MediaPlayer1->SetEnabledButtons(btnBit(btPlay) | btnBit(btStop));
+    MediaPlayer1->SetEnabledButtons({btPlay, btStop});
     MediaPlayer1->Play();
 }
 

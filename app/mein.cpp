@@ -90,8 +90,8 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
     MediaPlayer1->setObjectName("MediaPlayer1");
     MediaPlayer1->setGeometry(0, 180, 57, 20);
     MediaPlayer1->setToolTip("再生、停止");
-    MediaPlayer1->SetVisibleButtons(btnBit(btPlay) | btnBit(btStop));
-    MediaPlayer1->SetEnabledButtons(btnBit(btPlay) | btnBit(btStop));
+    MediaPlayer1->SetVisibleButtons({btPlay, btStop});
+    MediaPlayer1->SetEnabledButtons({btPlay, btStop});
     MediaPlayer1->AutoEnable = false;
     MediaPlayer1->SetDisplay(Panel1);
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,11 @@ class TForm1 : public QWidget {
     void restoreTogether();
     void connectScrollBar();
     void takeCommandLine();
+    // Every intake: nothing while one runs; reset the list, gather into it,
+    // start its first entry.
+    void takeIn(const std::function<void()> &gather);
+    // Files and folders, as the command line and a drop give them.
+    void takePaths(const std::vector<std::string> &paths);
     void makeIntakeComponents();
     std::vector<std::string> runOpenDialog();
     void followServerPlace(bool spontaneous);

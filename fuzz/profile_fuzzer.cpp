@@ -34,11 +34,51 @@ void removeWorkDir() {
     fs::remove_all(workDir, ec);
 }
 
+// A file that begins with the UTF-16LE mark is kept in UTF-16LE: its lines
+// are compared as the text they hold.
+bool isUtf16(const std::string &bytes) {
+    return bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+}
+
+// The characters as UTF-8, a lone surrogate as the three bytes of its value.
+std::string asText(const std::string &bytes) {
+    if (!isUtf16(bytes)) return bytes;
+    std::string out;
+    const auto unit = [&](std::size_t i) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i]) |
+                                     static_cast<unsigned char>(bytes[i + 1]) << 8);
+    };
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+            unit(i + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 std::string fileText() {
     std::ifstream in(iniPath, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    return ss.str();
+    return asText(ss.str());
 }
 
 // The lines of a text: split at "\n", no empty line after a final "\n". The
@@ -145,7 +185,7 @@ void checkWrite(const std::string &before, const Name &name, std::string value,
 
     // Every other line is kept: the key's line replaced or added, or the
     // section and the key added at the end.
-    const auto b = linesOf(before);
+    const auto b = linesOf(asText(before));
     const auto a = linesOf(fileText());
     const std::string entry = name.key + "=" + value;
     bool kept = false;
@@ -197,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string content(reinterpret_cast<const char *>(data), size);
     std::ofstream(iniPath, std::ios::binary | std::ios::trunc) << content;
 
-    const auto lines = linesOf(content);
+    const auto lines = linesOf(asText(content));
     const auto names = namesIn(lines);
 
     // Reading any key of any file gives a value without blanks round it.
@@ -215,7 +255,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 16777619u;
     const std::size_t which = hash % names.size();
-    if (which < 3 || (hash & 0x10000)) {
+    // Texts in a UTF-16 file are characters, not bytes: only numbers go back
+    // as the bytes they were written with.
+    if (which < 3 || (hash & 0x10000) || isUtf16(content)) {
         checkWrite(content, names[which], {}, names, values, true, static_cast<int32_t>(hash));
     } else {
         const std::string value = lines.empty() ? std::string() : trimmed(lines.back());

@@ -46,7 +46,11 @@ int TFindFirstLoop::Execute() {
     } closer{*lister_};
 
     bool cancel = false;
-    if (!lister_->findFirst(path_, data_)) return kFindDone;
+    listingError_ = 0;
+    if (!lister_->findFirst(path_, data_)) {
+        if (lister_->lastError() != plat::kErrorFileNotFound) listingError_ = lister_->lastError();
+        return kFindDone;
+    }
     OnFind(this, data_, cancel);
     if (cancel) {
         lister_->findClose();
@@ -62,7 +66,9 @@ int TFindFirstLoop::Execute() {
         }
     }
     const uint32_t code = lister_->lastError();
-    return code == plat::kErrorNoMoreFiles ? kFindDone : static_cast<int>(code);
+    if (code == plat::kErrorNoMoreFiles) return kFindDone;
+    listingError_ = code;
+    return static_cast<int>(code);
 }
 
 // ---- TFindFile
@@ -128,7 +134,7 @@ int TFindFile::Run() {
     if (running_) return kFindBusy;
     RunningScope running(running_);
     tests_.clear();
-    const auto has = [this](TFindFileCondition c) { return (Conditions & condBit(c)) != 0; };
+    const auto has = [this](TFindFileCondition c) { return Conditions.contains(c); };
     if (has(fcLastWriteTime)) tests_.push_back(&TFindFile::testLastWrite);
     if (has(fcCreationTime)) tests_.push_back(&TFindFile::testCreation);
     if (has(fcLastAccessTime)) tests_.push_back(&TFindFile::testLastAccess);
@@ -146,6 +152,7 @@ int TFindFile::Run() {
     if (RequiredAttr | ForbiddenAttr) tests_.push_back(&TFindFile::testAttributes);
 
     CancelRequested = false;
+    unreadable_ = 0;
     pump_.reset(); // the first entry lets waiting events run, whatever the time
     const int result = (this->*search_)();
     if (result == kFindCancelled && ExceptionOnCancel)
@@ -153,10 +160,28 @@ int TFindFile::Run() {
     return result;
 }
 
+int TFindFile::listCurrent(TFindFirstLoop *loop, const std::string &mask, int &firstError,
+                           bool &unreadable) {
+    pathBuffer_.assign(currentDir_).append("/").append(mask);
+    loop->SetPath(pathBuffer_);
+    const int result = loop->Execute();
+    if (result == kFindCancelled) return result;
+    // A folder that went away before its turn was not there to read.
+    const uint32_t error = loop->ListingError();
+    if (error != 0 && error != plat::kErrorPathNotFound && error != plat::kErrorNotAFolder) {
+        unreadable = true;
+        if (firstError == kFindDone) firstError = static_cast<int>(error);
+    }
+    return kFindDone;
+}
+
 int TFindFile::flatSearch() {
     currentDir_ = baseDir_;
-    FileLoop->SetPath(currentDir_ + "/" + FileMask);
-    return FileLoop->Execute();
+    int firstError = kFindDone;
+    bool unreadable = false;
+    const int result = listCurrent(FileLoop, FileMask, firstError, unreadable);
+    unreadable_ = unreadable;
+    return result == kFindCancelled ? result : firstError;
 }
 
 int TFindFile::treeSearch() {
@@ -165,19 +190,18 @@ int TFindFile::treeSearch() {
     plat::EntryStatus base;
     queueFolder(baseDir_,
                 plat::pathStatus(baseDir_.empty() ? "/" : baseDir_, base) ? &base : nullptr);
-    int result = kFindDone;
+    // One folder that cannot be read (a system folder, a broken disk) must
+    // not cost the user everything after it.
+    int firstError = kFindDone;
     for (std::size_t pos = 0; pos < DirQueue.size(); ++pos) {
         currentDir_ = DirQueue[pos];
-        pathBuffer_.assign(currentDir_).append("/").append(FileMask);
-        FileLoop->SetPath(pathBuffer_);
-        result = FileLoop->Execute();
-        if (result != kFindDone) return result;
-        pathBuffer_.assign(currentDir_).append("/").append(DirMask);
-        DirLoop->SetPath(pathBuffer_);
-        result = DirLoop->Execute();
-        if (result != kFindDone) return result;
+        bool unreadable = false;
+        if (listCurrent(FileLoop, FileMask, firstError, unreadable) == kFindCancelled ||
+            listCurrent(DirLoop, DirMask, firstError, unreadable) == kFindCancelled)
+            return kFindCancelled;
+        unreadable_ += unreadable;
     }
-    return result;
+    return firstError;
 }
 
 void TFindFile::queueFolder(std::string path, const plat::EntryStatus *identity) {

@@ -3,6 +3,7 @@
 // breadth-first, and reports every entry that passes the chosen tests on
 // times, size and attributes. TFindFirstLoop: one listing of one pattern.
 #include "platform/codepage.h"
+#include "platform/enum_set.h"
 #include "platform/listing.h"
 #include "platform/messages.h"
 
@@ -58,11 +59,16 @@ class TFindFirstLoop : public QObject {
     // 0 when the listing ended, 1223 when a handler cancelled it, or the
     // listing's error code. Nothing to list counts as an ended listing.
     virtual int Execute();
+    // Why the last Execute's listing could not read the whole folder (it
+    // could not be opened, or its reading broke off); 0 when it read it all,
+    // also when nothing matched.
+    uint32_t ListingError() const { return listingError_; }
 
   private:
     std::unique_ptr<plat::Lister> lister_;
     std::string path_;
     bool running_ = false;
+    uint32_t listingError_ = 0;
     TFindData data_; // one record for every entry: no allocation per entry
 };
 
@@ -77,10 +83,7 @@ enum TFindFileCondition {
     fcDirectory,
     fcArchive
 };
-using TFindFileConditions = uint16_t; // bit n: the n-th condition
-constexpr TFindFileConditions condBit(TFindFileCondition c) {
-    return static_cast<TFindFileConditions>(1u << c);
-}
+using TFindFileConditions = plat::EnumSet<TFindFileCondition>;
 
 class TFindFile : public QObject {
   public:
@@ -126,7 +129,7 @@ class TFindFile : public QObject {
     bool AttrDirectory = false;
     bool AttrHidden = false;
     bool AttrSystem = false;
-    TFindFileConditions Conditions = 0;
+    TFindFileConditions Conditions;
 
     // The folder without a trailing "/"; "" stands for the root, so that
     // BaseDir + "/" + name is always the entry's path.
@@ -147,11 +150,16 @@ class TFindFile : public QObject {
     bool CancelRequested = false;
     bool ExceptionOnCancel = false;
 
-    // 0 finished, 1223 cancelled, or the error code a listing ended with.
+    // 0 finished, 1223 cancelled, or the error code of the first folder that
+    // could not be read. A folder that cannot be read is skipped (what could
+    // be read of it is reported) and the search goes on with the others.
     // A Run started while one runs (from a handler reached through the
     // events a search lets run) searches nothing and returns 170.
     virtual int Run();
     bool Running() const { return running_; }
+    // How many folders the last Run could not read, wholly or in part.
+    // Folders that vanished before their turn do not count.
+    int UnreadableFolders() const { return unreadable_; }
 
     // The folder being listed (for handlers).
     const std::string &CurrentDir() const { return currentDir_; }
@@ -165,6 +173,9 @@ class TFindFile : public QObject {
   private:
     int flatSearch();
     int treeSearch();
+    // Lists the current folder with the loop; notes a folder it could not read.
+    int listCurrent(TFindFirstLoop *loop, const std::string &mask, int &firstError,
+                    bool &unreadable);
     bool passes(const TFindData &data) const;
     void queueFolder(std::string path, const plat::EntryStatus *identity);
 
@@ -174,6 +185,7 @@ class TFindFile : public QObject {
     std::string baseDir_;
     bool searchSubDir_ = false;
     bool running_ = false;
+    int unreadable_ = 0;
     int (TFindFile::*search_)() = &TFindFile::flatSearch;
 
     std::string currentDir_;

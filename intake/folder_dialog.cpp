@@ -58,7 +58,7 @@ bool TFolderDialog::Execute() {
 
     auto *status = new QLabel(&dlg);
     status->setObjectName("status");
-    status->setVisible(Option & bifBit(bifStatusText));
+    status->setVisible(Option.contains(bifStatusText));
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);

@@ -3,9 +3,10 @@
 // folders, with the title above the tree, the highlighted folder's full path
 // in a status line below it, and OK and Cancel. It opens at the folder
 // chosen last, or at the user's home folder.
+#include "platform/enum_set.h"
+
 #include <QObject>
 
-#include <cstdint>
 #include <string>
 
 class QWidget;
@@ -18,10 +19,7 @@ enum TFolderDlgOption {
     bifReturnOnlyFSDirs,
     bifStatusText
 };
-using TFolderDlgOptions = uint8_t; // bit n: the n-th option
-constexpr TFolderDlgOptions bifBit(TFolderDlgOption o) {
-    return static_cast<TFolderDlgOptions>(1u << o);
-}
+using TFolderDlgOptions = plat::EnumSet<TFolderDlgOption>;
 
 class TFolderDialog : public QObject {
   public:
@@ -32,7 +30,7 @@ class TFolderDialog : public QObject {
     // bifStatusText shows the status line. The tree holds file-system
     // folders only, so bifReturnOnlyFSDirs holds whether set or not; the
     // other options choose among things this tree does not show.
-    TFolderDlgOptions Option = bifBit(bifReturnOnlyFSDirs) | bifBit(bifStatusText);
+    TFolderDlgOptions Option = {bifReturnOnlyFSDirs, bifStatusText};
     // The folder chosen last: "/" for the root, any other without a
     // trailing "/". Read after a true Execute.
     std::string Directory;

@@ -42,7 +42,7 @@ std::string absolutePath(const std::string &path) {
 bool isExistingFolder(const std::string &path) {
     if (path.empty()) return false;
     const std::string full = absolutePath(path);
-    if (full.empty() || full == "/") return false;
+    if (full.empty()) return false;
     struct stat st;
     return ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -10,7 +10,7 @@ namespace plat {
 std::string absolutePath(const std::string &path);
 
 // Whether the path names an existing folder. A path that ends in "/" names
-// the folder without it; the root "/" alone is not taken as a folder.
+// the folder without it; the root "/" is a folder too, searched like any.
 bool isExistingFolder(const std::string &path);
 
 // The full path of the running executable.

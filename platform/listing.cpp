@@ -31,7 +31,7 @@ uint32_t systemErrorFromErrno(int error) {
     case ENAMETOOLONG:
         return 206; // file name too long
     case ENOTDIR:
-        return 267; // not a folder
+        return kErrorNotAFolder;
     case EIO:
         return 1117; // I/O device error
     default:
@@ -66,7 +66,10 @@ void FindData::setEntry(std::string_view name, Kind kind, const Lister *source) 
 }
 
 void FindData::setEntry(std::string_view name, const EntryStatus &status) {
-    setEntry(name, (status.attributes & kAttrDirectory) ? Kind::Directory : Kind::Other, nullptr);
+    const Kind kind = (status.attributes & kAttrDirectory) ? Kind::Directory
+                      : (status.attributes & kAttrArchive) ? Kind::File
+                                                           : Kind::Other;
+    setEntry(name, kind, nullptr);
     status_ = status;
     statusKnown_ = true;
 }
@@ -76,6 +79,11 @@ bool FindData::isDirectory() const {
     return (status().attributes & kAttrDirectory) != 0;
 }
 
+bool FindData::isRegularFile() const {
+    if (kind_ != Kind::Unknown) return kind_ == Kind::File;
+    return (status().attributes & kAttrArchive) != 0;
+}
+
 const EntryStatus &FindData::status() const {
     if (!statusKnown_) {
         if (source_) {
@@ -83,6 +91,7 @@ const EntryStatus &FindData::status() const {
         } else {
             status_ = {};
             if (kind_ == Kind::Directory) status_.attributes |= kAttrDirectory;
+            if (kind_ == Kind::File) status_.attributes |= kAttrArchive;
             if (!name_.empty() && name_[0] == '.') status_.attributes |= kAttrHidden;
         }
         statusKnown_ = true;
@@ -117,18 +126,23 @@ void fillFromStatx(const struct statx &sx, EntryStatus &s) {
 
 } // namespace
 
-// The entries of the folder read last, kept for the listing that follows.
+// The entries of one folder, read whole and put in name order, kept for the
+// listing that follows.
 struct SharedReading {
     struct Entry {
         uint32_t offset;
         uint32_t length;
+        uint32_t keyOffset;
+        uint32_t keyLength;
         FindData::Kind kind;
     };
     std::string folder;
     std::string names; // each name followed by a zero byte
+    std::string keys;  // the names' order keys
     std::vector<Entry> entries;
-    DIR *dir = nullptr; // kept open: the status of a replayed entry is read through it
+    DIR *dir = nullptr; // kept open: the status of an entry is read through it
     const void *reader = nullptr;
+    uint32_t endError = kErrorNoMoreFiles; // how the reading of the folder ended
     bool complete = false;
 
     ~SharedReading() { reset(); }
@@ -137,106 +151,119 @@ struct SharedReading {
         dir = nullptr;
         reader = nullptr;
         complete = false;
+        endError = kErrorNoMoreFiles;
         folder.clear();
         names.clear(); // the memory stays for the next folder
+        keys.clear();
         entries.clear();
+    }
+    std::string_view name(const Entry &e) const { return {names.data() + e.offset, e.length}; }
+
+    // Reads the whole folder and sorts it. False when it cannot be opened
+    // (`error` says why); a reading cut short by an error keeps what it read
+    // and notes the error in endError.
+    bool read(std::string_view path, uint32_t &error) {
+        reset();
+        folder = path;
+        dir = opendir(folder.c_str());
+        if (!dir) {
+            error = systemErrorFromErrno(errno);
+            reset();
+            return false;
+        }
+        errno = 0;
+        while (const dirent *e = readdir(dir)) {
+            const std::string_view n(e->d_name);
+            const std::size_t key = keys.size();
+            appendNameOrderKey(keys, n);
+            entries.push_back({static_cast<uint32_t>(names.size()), static_cast<uint32_t>(n.size()),
+                               static_cast<uint32_t>(key), static_cast<uint32_t>(keys.size() - key),
+                               kindOf(e->d_type)});
+            names.append(n).push_back('\0');
+            errno = 0;
+        }
+        if (errno) endError = systemErrorFromErrno(errno);
+        // People number their tracks: a folder comes in the order they read
+        // its names, not in the file system's hash order.
+        const std::string_view k(keys);
+        std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+            const std::string_view ka = k.substr(a.keyOffset, a.keyLength),
+                                   kb = k.substr(b.keyOffset, b.keyLength);
+            return ka != kb ? ka < kb : name(a) < name(b);
+        });
+        complete = endError == kErrorNoMoreFiles;
+        return true;
+    }
+
+  private:
+    static FindData::Kind kindOf(unsigned char type) {
+        if (type == DT_DIR) return FindData::Kind::Directory;
+        if (type == DT_REG) return FindData::Kind::File;
+        // A link is judged by what it points to; some file systems leave the kind open.
+        if (type == DT_LNK || type == DT_UNKNOWN) return FindData::Kind::Unknown;
+        return FindData::Kind::Other;
     }
 };
 
 namespace {
 
-FindData::Kind kindOf(unsigned char type) {
-    if (type == DT_DIR) return FindData::Kind::Directory;
-    // A link is judged by what it points to; some file systems leave the kind open.
-    if (type == DT_LNK || type == DT_UNKNOWN) return FindData::Kind::Unknown;
-    return FindData::Kind::Other;
-}
-
 class SystemLister final : public Lister {
   public:
-    explicit SystemLister(std::shared_ptr<SharedReading> shared) : shared_(std::move(shared)) {}
+    explicit SystemLister(std::shared_ptr<SharedReading> shared)
+        : shared_(shared != nullptr), reading_(shared ? std::move(shared) : makeSharedReading()) {}
     ~SystemLister() override { findClose(); }
 
     bool findFirst(std::string_view path, FindData &data) override {
         findClose();
         const std::size_t sep = lastOf(path, kPathSeparators, systemCodePage());
+        std::string_view folder;
         if (sep == std::string_view::npos) {
-            folder_ = ".";
+            folder = ".";
             pattern_ = path;
         } else {
-            folder_ = sep == 0 ? std::string_view("/") : path.substr(0, sep);
+            folder = sep == 0 ? std::string_view("/") : path.substr(0, sep);
             pattern_ = path.substr(sep + 1);
         }
         matchAll_ = pattern_ == "*" || pattern_ == "*.*";
-        if (shared_) {
-            if (shared_->complete && shared_->reader != this && shared_->folder == folder_) {
-                shared_->complete = false; // taken once
-                replaying_ = true;
-                next_ = 0;
-                return firstResult(data);
-            }
-            shared_->reset();
-            shared_->folder = folder_;
-            shared_->reader = this;
-            recording_ = true;
-        }
-        dir_ = opendir(folder_.c_str());
-        if (!dir_) {
-            error_ = systemErrorFromErrno(errno);
-            findClose();
+        if (reading_->complete && reading_->reader != this && reading_->folder == folder) {
+            reading_->complete = false; // taken once
+            replaying_ = true;
+        } else if (!reading_->read(folder, error_)) {
             return false;
         }
-        return firstResult(data);
+        reading_->reader = this;
+        open_ = true;
+        next_ = 0;
+        if (findNext(data)) return true;
+        if (error_ == kErrorNoMoreFiles) error_ = kErrorFileNotFound;
+        // A folder with no match was still read to its end: keep that reading.
+        findClose();
+        return false;
     }
 
     bool findNext(FindData &data) override {
-        if (replaying_) {
-            while (next_ < shared_->entries.size()) {
-                const SharedReading::Entry &e = shared_->entries[next_++];
-                const std::string_view name(shared_->names.data() + e.offset, e.length);
-                if (!matchAll_ && !matchesPattern(name, pattern_)) continue;
-                data.setEntry(name, e.kind, this);
-                return true;
-            }
-            error_ = kErrorNoMoreFiles;
-            return false;
-        }
-        if (!dir_) {
+        if (!open_) {
             error_ = kErrorInvalidHandle;
             return false;
         }
-        errno = 0;
-        while (const dirent *e = readdir(dir_)) {
-            const std::string_view name(e->d_name);
-            const FindData::Kind kind = kindOf(e->d_type);
-            if (recording_) {
-                shared_->entries.push_back({static_cast<uint32_t>(shared_->names.size()),
-                                            static_cast<uint32_t>(name.size()), kind});
-                shared_->names.append(name).push_back('\0');
-            }
+        while (next_ < reading_->entries.size()) {
+            const SharedReading::Entry &e = reading_->entries[next_++];
+            const std::string_view name = reading_->name(e);
             if (!matchAll_ && !matchesPattern(name, pattern_)) continue;
-            data.setEntry(name, kind, this);
+            data.setEntry(name, e.kind, this);
             return true;
         }
-        error_ = errno ? systemErrorFromErrno(errno) : kErrorNoMoreFiles;
-        if (recording_ && error_ == kErrorNoMoreFiles) shared_->complete = true;
+        error_ = reading_->endError;
         return false;
     }
 
     void findClose() override {
-        if (replaying_) {
-            replaying_ = false;
-            shared_->reset();
-        }
-        if (dir_) {
-            if (recording_ && shared_->complete)
-                shared_->dir = dir_; // the next listing of this folder replays it
-            else
-                closedir(dir_);
-            dir_ = nullptr;
-        }
-        if (recording_ && !shared_->complete) shared_->reset();
-        recording_ = false;
+        if (!open_) return;
+        open_ = false;
+        // A complete reading of our own stays for the other listing that
+        // shares it; one that was replayed has been taken.
+        if (replaying_ || !shared_ || !reading_->complete) reading_->reset();
+        replaying_ = false;
     }
 
     uint32_t lastError() const override { return error_; }
@@ -245,7 +272,7 @@ class SystemLister final : public Lister {
         EntryStatus s;
         const std::string_view name = entry.fileName();
         if (!name.empty() && name.front() == '.') s.attributes |= kAttrHidden;
-        DIR *dir = replaying_ ? shared_->dir : dir_;
+        DIR *dir = open_ ? reading_->dir : nullptr;
         if (!dir) return s;
         // The name is followed by a zero byte: setEntry's contract.
         const char *cname = name.data();
@@ -261,21 +288,11 @@ class SystemLister final : public Lister {
     }
 
   private:
-    // The answer of findFirst once the listing stands before its first entry.
-    bool firstResult(FindData &data) {
-        if (findNext(data)) return true;
-        if (error_ == kErrorNoMoreFiles) error_ = kErrorFileNotFound;
-        // A folder with no match was still read to its end: keep that reading.
-        findClose();
-        return false;
-    }
-
-    std::shared_ptr<SharedReading> shared_;
-    DIR *dir_ = nullptr;
-    std::string folder_;
+    bool shared_;
+    std::shared_ptr<SharedReading> reading_;
     std::string pattern_;
     bool matchAll_ = false;
-    bool recording_ = false;
+    bool open_ = false;
     bool replaying_ = false;
     std::size_t next_ = 0;
     uint32_t error_ = 0;

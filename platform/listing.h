@@ -1,8 +1,9 @@
 #pragma once
 // Directory listing by name pattern, one entry at a time: the first match,
-// the next matches, close. Entries come in the file system's own order
-// (unsorted), "." and ".." included where the folder lists them and the
-// pattern matches them. A listing can be replaced (tests use a fake one).
+// the next matches, close. Entries come in name order as a person reads
+// numbered names (see nameOrderLess), "." and ".." included where the folder
+// lists them and the pattern matches them. A listing can be replaced (tests
+// use a fake one).
 #include "platform/filetime.h"
 #include "platform/name_pattern.h"
 
@@ -27,6 +28,7 @@ inline constexpr uint32_t kErrorAccessDenied = 5;
 inline constexpr uint32_t kErrorInvalidHandle = 6;
 inline constexpr uint32_t kErrorNoMoreFiles = 18;
 inline constexpr uint32_t kErrorGenFailure = 31;
+inline constexpr uint32_t kErrorNotAFolder = 267;
 inline constexpr uint32_t kErrorCancelled = 1223;
 
 // The code for an errno value.
@@ -56,7 +58,7 @@ class Lister;
 // status first, so copies stand on their own.
 class FindData {
   public:
-    enum class Kind : uint8_t { Unknown, Directory, Other };
+    enum class Kind : uint8_t { Unknown, Directory, File, Other };
 
     FindData() = default;
     FindData(const FindData &other) { *this = other; }
@@ -64,6 +66,9 @@ class FindData {
 
     std::string_view fileName() const { return name_; }
     bool isDirectory() const;
+    // A regular file, or a link to one: not a folder, a device, a pipe or a
+    // dangling link.
+    bool isRegularFile() const;
     const EntryStatus &status() const;
     uint32_t attributes() const { return status().attributes; }
     FileTime creationTime() const { return status().creationTime; }
@@ -96,10 +101,12 @@ class Lister {
   public:
     virtual ~Lister() = default;
     // `path` is a folder, a separator and a name pattern ("*" any run, "?" one
-    // character, without regard to case). False when nothing matches or the
-    // folder cannot be listed; lastError() says which.
+    // character, without regard to case). False when nothing matches
+    // (lastError() kErrorFileNotFound) or the folder cannot be listed
+    // (lastError() says why).
     virtual bool findFirst(std::string_view path, FindData &data) = 0;
-    // False at the end (lastError() kErrorNoMoreFiles) or on an error.
+    // False at the end (lastError() kErrorNoMoreFiles) or on an error; a
+    // folder whose reading broke off gives what it read, then the error.
     virtual bool findNext(FindData &data) = 0;
     virtual void findClose() = 0;
     virtual uint32_t lastError() const = 0;
@@ -110,8 +117,8 @@ class Lister {
 // What two listings of the file system share when they list the same
 // folders one right after the other, as a finder does (each folder for its
 // files, then for its sub-folders): the second listing of a folder that the
-// first has just read to its end takes the entries that the first read,
-// instead of reading the folder again.
+// first has just read to its end takes the entries that the first read and
+// sorted, instead of reading the folder again.
 struct SharedReading;
 std::shared_ptr<SharedReading> makeSharedReading();
 

@@ -1,9 +1,13 @@
-// Matching names against listing patterns, character by character.
+// Matching names against listing patterns, character by character, and the
+// order of names.
 #include "platform/name_pattern.h"
 
 #include "platform/codepage.h"
 
 #include <QChar>
+
+#include <algorithm>
+#include <string>
 
 namespace plat {
 
@@ -75,6 +79,74 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     if (globMatch(name, pattern, cp)) return true;
     return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
            globMatch(name, pattern.substr(0, pattern.size() - 2), cp);
+}
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Appends a character value so that byte order is value order: as UTF-8
+// does for code points (extended to 21 bits), and after all of them the
+// double-byte characters of other code pages (see nextFolded).
+void appendOrdered(std::string &out, char32_t c) {
+    if (c & 0x80000000u) {
+        out += '\xF8';
+        out += static_cast<char>(c >> 8 & 0xFF);
+        out += static_cast<char>(c & 0xFF);
+    } else if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18 & 0x07));
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+void appendNameOrderKey(std::string &out, std::string_view name) {
+    const CodePage &cp = systemCodePage();
+    for (std::size_t i = 0; i < name.size();) {
+        const char c = name[i];
+        if (static_cast<unsigned char>(c) < 0x80 && !isDigit(c)) {
+            // Most names are ASCII: no code page to ask.
+            out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+            ++i;
+            continue;
+        }
+        if (!isDigit(c)) {
+            appendOrdered(out, nextFolded(name, i, cp));
+            continue;
+        }
+        // A number: "0" (where no other character's bytes begin), its count
+        // of digits without leading zeros, then those digits. A longer
+        // number is larger, whatever its length.
+        while (i < name.size() && name[i] == '0')
+            ++i;
+        const std::size_t first = i;
+        while (i < name.size() && isDigit(name[i]))
+            ++i;
+        out += '0';
+        out += static_cast<char>(std::min<std::size_t>(i - first, 255));
+        out.append(name.substr(first, i - first));
+    }
+}
+
+bool nameOrderLess(std::string_view a, std::string_view b) {
+    std::string ka, kb;
+    appendNameOrderKey(ka, a);
+    appendNameOrderKey(kb, b);
+    return ka != kb ? ka < kb : a < b;
 }
 
 } // namespace plat

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -47,15 +48,128 @@ bool keyName(const std::string &line, std::string &key, std::string *value = nul
     return true;
 }
 
-bool readLines(const std::string &file, std::vector<std::string> &lines) {
+// How a profile file is stored. Many editors begin a UTF-8 file with a
+// byte-order mark; the Windows profile functions read and write a file that
+// begins with the UTF-16LE mark as UTF-16LE ("Unicode" ini files), with
+// CR LF line ends. Either mark stays on the file.
+enum class Encoding { Bytes, Utf8Mark, Utf16Le };
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+
+// UTF-16LE to UTF-8. A lone surrogate is kept as the three bytes its value
+// would take (as WTF-8 does), so that a file goes back unchanged.
+std::string fromUtf16Le(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto unit = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) |
+                                     static_cast<unsigned char>(bytes[i + 1]) << 8);
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Back from what fromUtf16Le made (and from the ASCII the program adds).
+// A byte that starts no sequence is taken as the character of its value.
+std::string toUtf16Le(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    const auto put = [&](char32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        bool whole = i + len <= text.size();
+        for (std::size_t k = 1; whole && k < len; ++k)
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (len == 1 || !whole) {
+            put(b);
+            ++i;
+            continue;
+        }
+        char32_t c = b & (0xFF >> (len + 1));
+        for (std::size_t k = 1; k < len; ++k)
+            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += len;
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
+struct ProfileText {
+    Encoding encoding = Encoding::Bytes;
+    std::vector<std::string> lines; // without their line ends
+};
+
+bool readLines(const std::string &file, ProfileText &text) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string data = ss.str();
+    if (data.starts_with(kUtf16LeMark)) {
+        text.encoding = Encoding::Utf16Le;
+        data = fromUtf16Le(std::string_view(data).substr(kUtf16LeMark.size()));
+    } else if (data.starts_with(kUtf8Mark)) {
+        text.encoding = Encoding::Utf8Mark;
+        data.erase(0, kUtf8Mark.size());
+    }
+    std::istringstream lines(data);
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+        text.lines.push_back(line);
     }
     return true;
+}
+
+// The file's bytes for these lines, in the encoding it was read in.
+std::string storedText(const ProfileText &text) {
+    const bool windows = text.encoding == Encoding::Utf16Le;
+    std::string data;
+    for (const auto &line : text.lines)
+        data += line + (windows ? "\r\n" : "\n");
+    switch (text.encoding) {
+    case Encoding::Utf16Le:
+        return std::string(kUtf16LeMark) + toUtf16Le(data);
+    case Encoding::Utf8Mark:
+        return std::string(kUtf8Mark) + data;
+    case Encoding::Bytes:
+        break;
+    }
+    return data;
 }
 
 bool writeAll(int fd, const std::string &data) {
@@ -140,6 +254,11 @@ bool replaceFile(const std::string &file, const std::string &data) {
 
 } // namespace
 
+bool fileIsReadOnly(const std::string &file) {
+    struct stat st;
+    return ::stat(file.c_str(), &st) == 0 && !modeAllowsWriting(st);
+}
+
 bool folderTakesNewFiles(const std::string &folder) {
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -150,10 +269,10 @@ bool folderTakesNewFiles(const std::string &folder) {
 
 std::string readProfileString(const std::string &file, const std::string &section,
                               const std::string &key) {
-    std::vector<std::string> lines;
-    if (!readLines(file, lines)) return {};
+    ProfileText text;
+    if (!readLines(file, text)) return {};
     bool inSection = false;
-    for (const auto &line : lines) {
+    for (const auto &line : text.lines) {
         std::string name, value;
         if (sectionName(line, name)) {
             inSection = sameName(name, section);
@@ -166,8 +285,9 @@ std::string readProfileString(const std::string &file, const std::string &sectio
 
 bool writeProfileString(const std::string &file, const std::string &section, const std::string &key,
                         const std::string &value) {
-    std::vector<std::string> lines;
-    if (!readLines(file, lines) && ::access(file.c_str(), F_OK) == 0) return false;
+    ProfileText text;
+    if (!readLines(file, text) && ::access(file.c_str(), F_OK) == 0) return false;
+    std::vector<std::string> &lines = text.lines;
 
     const std::string entry = key + "=" + value;
     bool inSection = false, done = false;
@@ -195,10 +315,7 @@ bool writeProfileString(const std::string &file, const std::string &section, con
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd), entry);
         }
     }
-    std::string data;
-    for (const auto &line : lines)
-        data += line + "\n";
-    return replaceFile(file, data);
+    return replaceFile(file, storedText(text));
 }
 
 } // namespace plat

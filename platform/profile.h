@@ -20,6 +20,10 @@ std::string readProfileString(const std::string &file, const std::string &sectio
 bool writeProfileString(const std::string &file, const std::string &section, const std::string &key,
                         const std::string &value);
 
+// Whether the file exists and its mode bits deny us writing it (as they
+// apply to us, also for root): the user has made it read-only.
+bool fileIsReadOnly(const std::string &file);
+
 // Whether we may make files in the folder: its mode grants us the write and
 // the search right (the owner's, the group's or the others' bits as they
 // apply to us; also for root, to whom access() would grant everything), and

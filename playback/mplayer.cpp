@@ -65,7 +65,7 @@ const Glyphs &glyphs() {
 }
 
 bool inSet(TButtonSet set, int button) {
-    return (set >> button) & 1u;
+    return set.contains(static_cast<TMPBtnType>(button));
 }
 
 int visibleCount(TButtonSet set) {

@@ -1,6 +1,7 @@
 #pragma once
 // TMediaPlayer: the one way the player touches media. A device wrapper over
 // a media back end, and the small play/stop button bar it paints itself.
+#include "platform/enum_set.h"
 #include "playback/media_backend.h"
 
 #include <QImage>
@@ -17,11 +18,9 @@ class EMCIDeviceError : public std::runtime_error {
 };
 
 enum TMPBtnType { btPlay, btPause, btStop, btNext, btPrev, btStep, btBack, btRecord, btEject };
-using TButtonSet = uint16_t; // bit n: the n-th button kind
-constexpr TButtonSet btnBit(TMPBtnType b) {
-    return static_cast<TButtonSet>(1u << b);
-}
-constexpr TButtonSet kAllButtons = 0x1FF;
+using TButtonSet = plat::EnumSet<TMPBtnType>;
+constexpr TButtonSet kAllButtons = {btPlay, btPause, btStop,   btNext, btPrev,
+                                    btStep, btBack,  btRecord, btEject};
 
 class TMediaPlayer : public QWidget {
     Q_OBJECT
@@ -114,8 +113,8 @@ class TMediaPlayer : public QWidget {
     int32_t videoWidth_ = 0, videoHeight_ = 0;
     uint32_t error_ = 0;
 
-    TButtonSet enabledButtons_ = btnBit(btPlay) | btnBit(btStop);
-    TButtonSet visibleButtons_ = btnBit(btPlay) | btnBit(btStop);
+    TButtonSet enabledButtons_ = {btPlay, btStop};
+    TButtonSet visibleButtons_ = {btPlay, btStop};
     TButtonSet coloredButtons_ = kAllButtons;
     TMPBtnType focused_ = btPlay;
     TMPBtnType pressedButton_ = btPlay;

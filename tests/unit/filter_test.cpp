@@ -91,7 +91,7 @@ TEST(FolderLookup, AbsoluteTrailingSlashRootAndFiles) {
     EXPECT_TRUE(plat::isExistingFolder("nowhere/../sub"));
     EXPECT_FALSE(plat::isExistingFolder("file.mp3"));
     EXPECT_FALSE(plat::isExistingFolder("missing"));
-    EXPECT_FALSE(plat::isExistingFolder("/"));
+    EXPECT_TRUE(plat::isExistingFolder("/"));
     EXPECT_FALSE(plat::isExistingFolder(""));
     EXPECT_EQ(plat::absolutePath("a/./b/../c"), (base / "a/c").string());
 

@@ -122,60 +122,60 @@ TEST(FindFile, ConditionsOnAttributesSizeAndTimes) {
         std::vector<std::string> expected;
     } cases[] = {
         {"files only",
-         [](TFindFile &f) { f.Conditions = condBit(fcDirectory); },
+         [](TFindFile &f) { f.Conditions = {fcDirectory}; },
          {"small", "zero", "3GB", "4GB+10", "ro", ".hid"}},
         {"folders only",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcDirectory);
+             f.Conditions = {fcDirectory};
              f.AttrDirectory = true;
          },
          {"dir"}},
         {"read-only and not hidden",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcReadOnly) | condBit(fcHidden);
+             f.Conditions = {fcReadOnly, fcHidden};
              f.AttrReadOnly = true;
          },
          {"ro"}},
         {"size 0 to 2147483647: the whole size counts",
-         [](TFindFile &f) { f.Conditions = condBit(fcSize); },
+         [](TFindFile &f) { f.Conditions = {fcSize}; },
          {"small", "zero", "dir", "ro", ".hid"}},
         {"size from 5",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcSize);
+             f.Conditions = {fcSize};
              f.MinSize = 5;
          },
          {"small"}},
         {"negative minimum: no lower bound",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcSize);
+             f.Conditions = {fcSize};
              f.MinSize = -5;
              f.MaxSize = 1;
          },
          {"zero", "dir", "ro", ".hid"}},
         {"negative maximum",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcSize);
+             f.Conditions = {fcSize};
              f.MinSize = -100;
              f.MaxSize = -1;
          },
          {}},
         {"last write on 2000-01-01, bounds inclusive",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcLastWriteTime);
+             f.Conditions = {fcLastWriteTime};
              f.SetFromLastWriteTime(static_cast<int32_t>(k2000Jan1Noon));
              f.SetToLastWriteTime(static_cast<int32_t>(k2000Jan1Noon));
          },
          {"small", "dir"}},
         {"creation time zero never passes, whatever the bounds",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcCreationTime);
+             f.Conditions = {fcCreationTime};
              f.SetFromCreationTime(0);
              f.SetToCreationTime(0);
          },
          {"small", "3GB", "4GB+10", "dir", "ro", ".hid"}},
         {"last access after 2000-01-02",
          [](TFindFile &f) {
-             f.Conditions = condBit(fcLastAccessTime);
+             f.Conditions = {fcLastAccessTime};
              f.SetFromLastAccessTime(static_cast<int32_t>(k2000Jan2));
              f.SetToLastAccessTime(0);
          },
@@ -349,18 +349,41 @@ TEST(FindFirstLoop, CancelTextsAndRunningFlag) {
     }
 }
 
-TEST(FindFile, ListingErrorEndsTheSearchAndUnlistableFoldersCountAsEmpty) {
+TEST(FindFile, AFolderThatCannotBeReadIsSkippedCountedAndTheSearchGoesOn) {
     FakeTree t = abxyTree();
-    t.folders.erase("/f/x"); // cannot be listed: counts as empty
+    t.add("/f/a_proc", {fakeFolder("p1"), fakeFolder("p2")});
+    t.add("/f/a_proc/p1", {fakeFile("p1file")});
+    t.add("/f/a_proc/p2", {fakeFile("never")});
+    t.add("/f/x", {fakeFile("x1"), fakeFolder("deep")});
+    t.add("/f/x/deep", {fakeFile("x.wav")});
     t.add("/f/y", {fakeFile("y1"), fakeFile("y2")});
+    t.folders["/f"].push_back(fakeFolder("a_proc"));
+    t.failures["/f/a_proc/p2"] = {0, plat::kErrorAccessDenied}; // cannot be opened
     t.failures["/f/y"] = {3, 1117}; // ".", "..", "y1", then an I/O error
+    t.folders.erase("/f/x/gone");   // queued, then gone: not there to read
+    t.folders["/f/x"].push_back(fakeFolder("gone"));
     TFindFile f(nullptr, fakeListing(t));
     Recorder r;
     r.attach(f);
     f.SetBaseDir("/f");
     f.SetSearchSubDir(true);
+    EXPECT_EQ(f.Run(), 1117); // the first folder it could not read
+    EXPECT_EQ(f.UnreadableFolders(), 2);
+    EXPECT_EQ(r.seen,
+              (std::vector<std::string>{"/f/a", "/f/b", "/f/x", "/f/y", "/f/a_proc", "/f/x/x1",
+                                        "/f/x/deep", "/f/x/gone", "/f/y/y1", "/f/a_proc/p1",
+                                        "/f/a_proc/p2", "/f/x/deep/x.wav", "/f/a_proc/p1/p1file"}));
+
+    // The flat search: its one folder.
+    f.SetSearchSubDir(false);
+    f.SetBaseDir("/f/y");
+    r.seen.clear();
     EXPECT_EQ(f.Run(), 1117);
-    EXPECT_EQ(r.seen, (std::vector<std::string>{"/f/a", "/f/b", "/f/x", "/f/y", "/f/y/y1"}));
+    EXPECT_EQ(f.UnreadableFolders(), 1);
+    EXPECT_EQ(r.seen, std::vector<std::string>{"/f/y/y1"});
+    f.SetBaseDir("/f/x");
+    EXPECT_EQ(f.Run(), 0);
+    EXPECT_EQ(f.UnreadableFolders(), 0);
 
     TFindFile unassigned(nullptr, fakeListing(t));
     unassigned.SetBaseDir("/f");

@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,37 @@ TEST(Listing, PatternsMatchLikeTheirWindowsNamesakes) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(plat::matchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+}
+
+TEST(Listing, NamesComeInTheOrderAPersonReadsThem) {
+    // Each name sorts before the next one.
+    const std::vector<std::string> ordered = {
+        "",
+        "01.wav", // the same number: its bytes decide, after the number
+        "1.wav",
+        "2.wav",
+        "10.wav",
+        "10a.wav",
+        "12.wav",
+        "99999999999999999999999.wav", // longer than any machine number
+        "100000000000000000000000.wav",
+        "A",
+        "a",
+        "a1",
+        "a2b",
+        "a10",
+        "B.mp3",
+        "b.mp3",
+        "disc 2",
+        "disc 10",
+        "track",
+        "track 1",
+        "\xC3\x84pfel", // Ä after the ASCII letters, by its code
+    };
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+        for (std::size_t k = 0; k < ordered.size(); ++k)
+            EXPECT_EQ(plat::nameOrderLess(ordered[i], ordered[k]), i < k)
+                << '"' << ordered[i] << "\" against \"" << ordered[k] << '"';
 }
 
 class ListingDir : public ::testing::Test {
@@ -104,10 +137,28 @@ TEST_F(ListingDir, RecordComesFromTheStatus) {
         const FindData &d = all.at(c.name);
         EXPECT_EQ(d.attributes(), c.attributes) << c.name;
         EXPECT_EQ(d.isDirectory(), (c.attributes & kAttrDirectory) != 0) << c.name;
+        EXPECT_EQ(d.isRegularFile(), (c.attributes & kAttrArchive) != 0) << c.name;
         EXPECT_EQ(d.size(), c.size) << c.name;
     }
     EXPECT_EQ(all.at("f").lastWriteTime(), 126256467060000000ull);
     EXPECT_NE(all.at("f").lastAccessTime(), 0u);
+}
+
+TEST_F(ListingDir, AFolderListsInNameOrder) {
+    const fs::path album = dir / "album";
+    fs::create_directory(album);
+    // Made in an order that is neither: the file system's own order is a hash.
+    for (const char *name : {"12.wav", "2.wav", "Disc 10", "01.wav", "disc 9", "10.wav", "3.WAV"})
+        std::ofstream(album / name) << "";
+    auto lister = plat::systemLister();
+    std::vector<std::string> names;
+    plat::FindData d;
+    ASSERT_TRUE(lister->findFirst((album / "*").string(), d));
+    do
+        names.emplace_back(d.fileName());
+    while (lister->findNext(d));
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "01.wav", "2.wav", "3.WAV", "10.wav",
+                                               "12.wav", "disc 9", "Disc 10"}));
 }
 
 TEST_F(ListingDir, PatternsAndErrors) {

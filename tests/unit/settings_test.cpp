@@ -108,6 +108,54 @@ TEST_F(SettingsFile, UpdatesInPlaceAndKeepsWhatItDoesNotKnow) {
                       "[option]\nkurikaesi=5\n");
 }
 
+std::string utf16(const std::u16string &text) {
+    std::string out = "\xFF\xFE";
+    for (char16_t c : text) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
+// Files that begin with a byte-order mark: read through the mark, and
+// written back with it, in the file's own encoding.
+TEST_F(SettingsFile, FilesWithAByteOrderMarkKeepTheirEncoding) {
+    const struct {
+        const char *what;
+        std::string before;
+        bool stored; // holds top=12, left=34
+        std::string after;
+    } cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF[mainform]\ntop=12\nleft=34\n[option]\nkurikaesi=1\n", true,
+         "\xEF\xBB\xBF[mainform]\ntop=97\nleft=196\n[option]\nkurikaesi=1\n"},
+        {"UTF-8 mark, the section missing", "\xEF\xBB\xBF; \xE3\x83\xA1\xE3\x83\xA2\n", false,
+         "\xEF\xBB\xBF; "
+         "\xE3\x83\xA1\xE3\x83\xA2\n[mainform]\ntop=97\nleft=196\n[option]\nkurikaesi=1\n"},
+        {"UTF-16LE, as Windows writes it",
+         utf16(u"; \u30E1\u30E2 \U0001F3B5\r\n[mainform]\r\ntop=12\r\nleft=34\r\n[option]\r\n"
+               u"kurikaesi=1\r\n"),
+         true,
+         utf16(u"; \u30E1\u30E2 \U0001F3B5\r\n[mainform]\r\ntop=97\r\nleft=196\r\n[option]\r\n"
+               u"kurikaesi=1\r\n")},
+        {"UTF-16LE, a lone surrogate kept",
+         utf16(u"[x]\r\nk=\xD800!\r\n[mainform]\r\ntop=12\r\nleft=34\r\n"), true,
+         utf16(u"[x]\r\nk=\xD800!\r\n[mainform]\r\ntop=97\r\nleft=196\r\n[option]\r\n"
+               u"kurikaesi=1\r\n")},
+        {"UTF-16LE, only the mark", utf16(u""), false,
+         utf16(u"[mainform]\r\ntop=97\r\nleft=196\r\n[option]\r\nkurikaesi=1\r\n")},
+    };
+    for (const auto &c : cases) {
+        write(c.before);
+        TSettings s(path);
+        EXPECT_EQ(s.ReadInteger("mainform", "top", 0), c.stored ? 12 : 0) << c.what;
+        EXPECT_EQ(s.ReadInteger("mainform", "left", 0), c.stored ? 34 : 0) << c.what;
+        s.WriteInteger("mainform", "top", 97);
+        s.WriteInteger("mainform", "left", 196);
+        s.WriteInteger("option", "kurikaesi", 1);
+        EXPECT_EQ(read(), c.after) << c.what;
+    }
+}
+
 // Runs `fn` in a child process as a user without rights to the test's
 // folder (root's children drop to nobody); true when it returned true.
 bool asAnotherUser(const std::function<bool()> &fn) {

@@ -96,7 +96,7 @@ TEST_F(FolderDialog, WithoutAnExistingChoiceItOpensAtHome) {
 
 TEST_F(FolderDialog, TheRootKeepsItsSeparatorAndTheStatusLineCanBeOff) {
     TFolderDialog dlg(&owner);
-    dlg.Option = bifBit(bifReturnOnlyFSDirs);
+    dlg.Option = {bifReturnOnlyFSDirs};
     dlg.Directory = base.string() + "/";
     Seen seen;
     ASSERT_TRUE(execute(dlg, "/", true, seen));

@@ -2,8 +2,11 @@
 #include "form_fixture.h"
 #include "platform/filesystem.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -101,6 +104,61 @@ TEST_F(FormTest, SettingsRestoredAndSavedOnClose) {
     EXPECT_EQ(ss.str(), "[mainform]\ntop=97\nleft=196\n[option]\nkurikaesi=5\n[mine]\nkeep=1\n");
 }
 
+// Settings files with a byte-order mark, as editors and Windows write them:
+// the place is read, and the close writes into the same sections.
+TEST_F(FormTest, SettingsWithAByteOrderMarkKeepTheirPlaceOverAStartAndAClose) {
+    const auto utf16 = [](std::string_view ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii)
+            out += std::string{c, '\0'};
+        return out;
+    };
+    const std::string text = "[mainform]\r\ntop=30\r\nleft=40\r\n[option]\r\nkurikaesi=1\r\n";
+    const std::string moved = "[mainform]\r\ntop=97\r\nleft=196\r\n[option]\r\nkurikaesi=1\r\n";
+    const struct {
+        std::string before, after;
+    } cases[] = {
+        {"\xEF\xBB\xBF" + text,
+         "\xEF\xBB\xBF[mainform]\ntop=97\nleft=196\n[option]\nkurikaesi=1\n"},
+        {utf16(text), utf16(moved)},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(settingsPath(), std::ios::binary) << c.before;
+        TForm1 &f = start();
+        EXPECT_EQ(f.pos(), QPoint(40, 30));
+        EXPECT_EQ(f.repeatOn, 1);
+        f.move(196, 97);
+        EXPECT_TRUE(f.close());
+        std::ifstream in(settingsPath(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_EQ(ss.str(), c.after);
+        form.reset();
+    }
+}
+
+TEST_F(FormTest, AStoredPlaceFarOffComesBackOntoTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint farCorner(screen.right() - 179, screen.bottom() - 199);
+    const struct {
+        const char *top, *left;
+        QPoint place;
+    } cases[] = {
+        {"2147483647", "2147483647", farCorner},
+        {"$FFFFFFFF", "0x7FFFFFFF", {farCorner.x(), screen.top()}},
+        {"-99999", "99999", {farCorner.x(), screen.top()}},
+        {"-2147483648", "-2147483648", screen.topLeft()},
+        {"-150", "-130", {-130, -150}}, // 50 x 50 of the character show: kept
+    };
+    for (const auto &c : cases) {
+        std::ofstream(settingsPath()) << "[mainform]\ntop=" << c.top << "\nleft=" << c.left << "\n";
+        TForm1 &f = start();
+        EXPECT_EQ(f.pos(), c.place) << c.top << " " << c.left;
+        EXPECT_EQ(f.size(), QSize(181, 201));
+        form.reset();
+    }
+}
+
 TEST_F(FormTest, FailedSaveKeepsTheWindowOpenAndSaysWhere) {
     TForm1 &f = start({"a.mp3"});
     // A folder where the settings file should be makes every write fail.
@@ -117,6 +175,23 @@ TEST_F(FormTest, FailedSaveKeepsTheWindowOpenAndSaysWhere) {
     EXPECT_EQ(f.Timer1->Interval(), 0);
     fs::remove(settingsPath());
     EXPECT_TRUE(f.close()); // a later request tries again
+}
+
+TEST_F(FormTest, AReadOnlySettingsFileIsKeptAndTheWindowCloses) {
+    const std::string stored = "[mainform]\ntop=10\nleft=20\n";
+    std::ofstream(settingsPath()) << stored;
+    fs::permissions(settingsPath(), fs::perms::owner_read | fs::perms::group_read);
+    TForm1 &f = start({"a.mp3"});
+    f.move(196, 97);
+    boxes.clear();
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(sim->log.back(), "stop");
+    std::ifstream in(settingsPath());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), stored);
+    EXPECT_EQ(fs::status(settingsPath()).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 TEST_F(FormTest, TheEndOfTheSessionClosesEvenWhenSavingFails) {

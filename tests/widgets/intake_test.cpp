@@ -8,9 +8,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -62,16 +65,10 @@ class Intake : public FormTest {
     }
     void touch(const std::string &name) { std::ofstream(dir / name) << "x"; }
     std::string p(const std::string &name) const { return (dir / name).string(); }
-    // The entries a search of the folder "album" lists, in the listing's order.
+    // The entries a search of the folder "album" gives: its files, then its
+    // sub-folder's; the sub-folder Live.mp3 is no entry of its own.
     std::vector<std::string> albumEntries() const {
-        std::vector<std::string> top, inner;
-        for (const auto &e : fs::directory_iterator(dir / "album"))
-            top.push_back(e.path().string());
-        std::vector<std::string> out;
-        for (const auto &t : top)
-            if (t.ends_with(".mp3")) out.push_back(t); // the sub-folder Live.mp3 too
-        out.push_back(p("album/Live.mp3/02.wav"));
-        return out;
+        return {p("album/01.mp3"), p("album/Live.mp3/02.wav")};
     }
     fs::path dir;
     Pointer pointer;
@@ -125,21 +122,14 @@ TEST_F(Intake, OpenDialogTakesTheMediaFilesWithOneStepEach) {
 }
 
 TEST_F(Intake, ACancelledSearchKeepsWhatItFoundAndPlaysIt) {
-    const std::vector<std::string> all = albumEntries();
-    // The listing reports every entry (cover.jpg too); the press comes at
-    // the second step, which still appends; the third step stops.
+    // Every entry is a step, in name order: 01.mp3, cover.jpg, Live.mp3.
+    // The press comes at the second step, which still counts; the third
+    // step stops the search.
     pointer.pressAt = 2;
     handle([&] { form->WMDropFiles({p("album")}); });
-    std::vector<std::string> reported;
-    for (const auto &e : fs::directory_iterator(dir / "album"))
-        reported.push_back(e.path().string());
-    std::vector<std::string> want;
-    for (std::size_t i = 0; i < 2 && i < reported.size(); ++i)
-        if (reported[i].ends_with(".mp3")) want.push_back(reported[i]);
-    EXPECT_EQ(entries(), want);
+    EXPECT_EQ(entries(), std::vector<std::string>{p("album/01.mp3")});
     EXPECT_EQ(pointer.steps, 3);
-    ASSERT_FALSE(want.empty()); // two of the three are media entries
-    EXPECT_EQ(form->openedFile, want[0]);
+    EXPECT_EQ(form->openedFile, p("album/01.mp3"));
 }
 
 TEST_F(Intake, TheCommandLineSearchesFoldersTheSameWayAndDotIsTheCurrentFolder) {
@@ -164,6 +154,76 @@ TEST_F(Intake, AnIntakeDuringASearchIsIgnored) {
     handle([&] { form->WMDropFiles({p("album")}); });
     EXPECT_EQ(entries(), albumEntries());
     EXPECT_EQ(form->openedFile, albumEntries()[0]);
+}
+
+TEST_F(Intake, AFolderListsInNameOrderFilesBeforeSubFoldersAndOnlyFilesAreEntries) {
+    const fs::path cd = dir / "cd";
+    fs::create_directory(cd);
+    // Made in an order of their own; the file system lists them in yet another.
+    for (const char *name : {"10.wav", "2.wav", "1.wav", "B.mid", "a.mid"})
+        std::ofstream(cd / name) << "x";
+    for (const char *sub : {"disc 10", "disc 9", "Disc 1", "sub.mp3"})
+        fs::create_directories(cd / sub);
+    std::ofstream(cd / "disc 10" / "1.wav") << "x";
+    std::ofstream(cd / "disc 9" / "2.wav") << "x";
+    std::ofstream(cd / "disc 9" / "10.wav") << "x";
+    std::ofstream(cd / "Disc 1" / "x.mp3") << "x";
+    ASSERT_EQ(mkfifo((cd / "pipe.wav").c_str(), 0644), 0); // no file either
+    fs::create_symlink("2.wav", cd / "link.wav");          // a link to a file is one
+    fs::create_symlink("nowhere.wav", cd / "dangling.wav");
+    handle([&] { form->WMDropFiles({p("cd/2.wav"), p("cd"), p("cd/1.wav")}); });
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{p("cd/2.wav"), // a drop keeps its own order
+                                        p("cd/1.wav"), p("cd/2.wav"), p("cd/10.wav"), p("cd/a.mid"),
+                                        p("cd/B.mid"), p("cd/link.wav"), p("cd/Disc 1/x.mp3"),
+                                        p("cd/disc 9/2.wav"), p("cd/disc 9/10.wav"),
+                                        p("cd/disc 10/1.wav"), p("cd/1.wav")}));
+}
+
+TEST_F(Intake, AFolderThatCannotBeReadEndsNoSearch) {
+    // /proc has folders that cannot be listed, even by root, and through
+    // its links it reaches the whole file system; what lies beside it and
+    // deeper in the tree is still found.
+    fs::create_directories(dir / "w/zz/d1/d2/d3");
+    touch("w/top.wav");
+    touch("w/zz/d1/d2/d3/x.wav");
+    fs::create_directory_symlink("/proc", dir / "w/a_proc");
+    TDlgSinkou::setFrameInterval(std::chrono::nanoseconds(-1)); // draw as the program does
+    testing::internal::CaptureStderr();
+    handle([&] { form->WMDropFiles({p("w")}); });
+    const std::string said = testing::internal::GetCapturedStderr();
+    // How many folders it passed by is said on standard error (whether any
+    // are depends on who runs the test).
+    const int skipped = form->FindFile1->UnreadableFolders();
+    EXPECT_EQ(said.find("読めないフォルダが " + std::to_string(skipped) + " 個") !=
+                  std::string::npos,
+              skipped > 0)
+        << said;
+    const std::vector<std::string> found = entries();
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0], p("w/top.wav"));
+    EXPECT_NE(std::find(found.begin(), found.end(), p("w/zz/d1/d2/d3/x.wav")), found.end());
+    EXPECT_EQ(TDlgSinkou::current(), nullptr);
+}
+
+TEST_F(Intake, AThrowInsideASearchLeavesNoProgressWindowAndTheNextIntakeWorks) {
+    // The playlist can refuse an entry (it holds at most 2^32 bytes of names).
+    int calls = 0;
+    pointer.duringStep = [&] {
+        if (++calls == 2) throw std::length_error("too many entries");
+    };
+    handle([&] { form->WMDropFiles({p("album")}); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "too many entries.");
+    EXPECT_EQ(TDlgSinkou::current(), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(TDlgSinkou::current(), nullptr);
+
+    pointer.duringStep = nullptr;
+    handle([&] { form->WMDropFiles({p("album")}); });
+    EXPECT_EQ(entries(), albumEntries());
+    EXPECT_EQ(form->openedFile, albumEntries()[0]);
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 namespace {
 
 using Log = std::vector<std::string>;
-constexpr TButtonSet kPlayStop = btnBit(btPlay) | btnBit(btStop);
+constexpr TButtonSet kPlayStop = {btPlay, btStop};
 
 struct Bar : ::testing::Test {
     std::shared_ptr<media::SimBackend> sim = std::make_shared<media::SimBackend>();
@@ -52,14 +52,14 @@ TEST_F(Bar, LayoutKeepsSharedColumnsAndTheMinimumSize) {
         {kPlayStop, 10, 5, 57, 20},                          // never below 29 x 20 a button
         {kPlayStop, 60, 30, 59, 30},                         // W = 59 div 2 + 1 = 30: 2 * 29 + 1
         {kPlayStop, 62, 20, 61, 20},                         // W = 61 div 2 + 1 = 31: 2 * 30 + 1
-        {btnBit(btPlay), 40, 25, 40, 25}, {0, 5, 5, 29, 20}, // none visible counts as one
+        {{btPlay}, 40, 25, 40, 25},      {{}, 5, 5, 29, 20}, // none visible counts as one
         {kAllButtons, 100, 20, 253, 20},
     };
     for (const Case &c : cases) {
         mp->SetVisibleButtons(c.visible);
         mp->resize(c.w, c.h);
         EXPECT_EQ(mp->size(), QSize(c.expectW, c.expectH))
-            << "visible " << c.visible << " at " << c.w << "x" << c.h;
+            << "case " << (&c - cases) << " at " << c.w << "x" << c.h;
     }
 }
 
@@ -97,10 +97,10 @@ TEST_F(Bar, GlyphFollowsEnabledColouredAndTheWholeBar) {
     const QRgb face = mp->palette().color(QPalette::Button).rgb();
     const QPoint inside(6 + 5, 2 + 7);
     EXPECT_EQ(shot().pixel(inside), green); // CL
-    mp->SetColoredButtons(btnBit(btStop));
+    mp->SetColoredButtons({btStop});
     EXPECT_EQ(shot().pixel(inside), black); // EN
     mp->SetColoredButtons(kAllButtons);
-    mp->SetEnabledButtons(btnBit(btStop));
+    mp->SetEnabledButtons({btStop});
     EXPECT_EQ(shot().pixel(inside), face); // DI: the face shows through
     mp->SetEnabledButtons(kPlayStop);
     mp->setEnabled(false);
@@ -130,7 +130,7 @@ TEST_F(Bar, ClickSlideOffAndBackOn) {
 
     // A disabled button takes no press.
     sim->log.clear();
-    mp->SetEnabledButtons(btnBit(btPlay));
+    mp->SetEnabledButtons({btPlay});
     QTest::mouseClick(mp, Qt::LeftButton, {}, centre(1));
     EXPECT_EQ(sim->log, Log{});
 }

@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace xtest;
 namespace fs = std::filesystem;
@@ -210,6 +211,20 @@ TEST(MenuX11, OpensAtTheCursorTogglesRepeatHandsTheFocusBackAndExitSaves) {
 
 // S takes the character and the help window to the taskbar; the video goes
 // on, and bringing the character back brings the help window with it.
+// A settings file the user made read-only: the exit goes ahead, without a
+// box, and the file stays as it was.
+TEST(MenuX11, ExitOverAReadOnlySettingsFileEndsTheProgramAndKeepsTheFile) {
+    Started s(300, 200, 1);
+    ASSERT_NE(s.window, 0u);
+    const std::string stored = s.box.readIni();
+    chmod(s.box.ini().c_str(), 0444);
+    ASSERT_TRUE(s.choose("x"));
+    ASSERT_TRUE(s.player->waitForExit(5000)) << "the program stays";
+    EXPECT_EQ(s.player->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(s.player->process().exitCode(), 0);
+    EXPECT_EQ(s.box.readIni(), stored);
+}
+
 TEST(MenuX11, MinimiseTakesBothWindowsAwayAndPlaybackGoesOn) {
     char tmpl[] = "/tmp/pinply-menu-XXXXXX";
     const fs::path dir = mkdtemp(tmpl);

@@ -48,6 +48,37 @@ TEST(Startup, WindowTitleSizeAndStoredPosition) {
     }
 }
 
+// Stored places that would leave the character out of reach: the window
+// starts (in the sanitizer build too, without a report) with the whole
+// character on the screen, and that place is what the close stores.
+TEST(Startup, AStoredPlaceFarOffComesBackOntoTheScreen) {
+    const int screenW = DisplayWidth(display(), DefaultScreen(display()));
+    const int screenH = DisplayHeight(display(), DefaultScreen(display()));
+    const struct {
+        const char *top, *left;
+    } places[] = {{"2147483647", "2147483647"}, {"$FFFFFFFF", "0x7FFFFFFF"}, {"-99999", "99999"}};
+    for (const auto &p : places) {
+        Sandbox box;
+        box.writeIni(std::string("[mainform]\ntop=") + p.top + "\nleft=" + p.left + "\n");
+        Player player(box, {}, true);
+        const Window w = player.waitForWindow();
+        ASSERT_NE(w, 0u) << p.top << " " << p.left << ": "
+                         << player.process().readAllStandardError().toStdString();
+        Geometry g;
+        EXPECT_TRUE(waitUntil([&] {
+            g = geometry(w);
+            return g.x >= 0 && g.y >= 0 && g.x + 180 <= screenW && g.y + 200 <= screenH;
+        })) << p.top
+            << " " << p.left << ": at " << g.x << "," << g.y;
+        requestClose(w);
+        ASSERT_TRUE(player.waitForExit(5000));
+        EXPECT_EQ(player.process().exitCode(), 0);
+        EXPECT_FALSE(player.process().readAllStandardError().contains("runtime error"));
+        EXPECT_EQ(box.readIni(), "[mainform]\ntop=" + std::to_string(g.y) +
+                                     "\nleft=" + std::to_string(g.x) + "\n[option]\nkurikaesi=0\n");
+    }
+}
+
 TEST(Startup, OutlineShowsTheCharacterAndPassesClicksBeneath) {
     TestWindow backdrop(0, 0, 600, 500, kBackdrop, true, "backdrop");
     Sandbox box;
@@ -174,8 +205,8 @@ TEST(Startup, ACloseRightAfterMappingKeepsTheStoredPlace) {
 TEST(Startup, TheSystemEndsItEvenWhenTheSettingsCannotBeSaved) {
     for (const int sig : {SIGTERM, SIGHUP}) {
         Sandbox box;
-        box.writeIni("[mainform]\ntop=10\nleft=20\n");
-        chmod(box.ini().c_str(), 0444); // read-only: no write may replace it
+        // A folder where the settings file should be: no write can succeed.
+        std::filesystem::create_directory(box.ini());
         Player started(box, {}, true);
         ASSERT_NE(started.waitForWindow(), 0u);
         QProcess &player = started.process();
@@ -185,7 +216,7 @@ TEST(Startup, TheSystemEndsItEvenWhenTheSettingsCannotBeSaved) {
         EXPECT_EQ(player.exitCode(), 1);
         EXPECT_TRUE(player.readAllStandardError().contains(
             QString::fromStdString(box.ini() + " に書き込めません").toUtf8()));
-        EXPECT_EQ(box.readIni(), "[mainform]\ntop=10\nleft=20\n");
+        EXPECT_TRUE(std::filesystem::is_directory(box.ini()));
     }
 }
 
