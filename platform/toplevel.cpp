@@ -1,6 +1,8 @@
 // Window classes and frames, through the X server where there is one.
 #include "platform/toplevel.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
@@ -10,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 #include <string>
 #include <utility>
@@ -58,6 +61,67 @@ void setWindowClass(QWidget *window, const char *windowClass) {
                     reinterpret_cast<const unsigned char *>(value.data()),
                     static_cast<int>(value.size()));
     XFlush(dpy);
+}
+
+namespace {
+
+void setOverrideRedirect(Display *dpy, Window id, bool on) {
+    XSetWindowAttributes set{};
+    set.override_redirect = on ? True : False;
+    XChangeWindowAttributes(dpy, id, CWOverrideRedirect, &set);
+    XFlush(dpy);
+}
+
+} // namespace
+
+// XWayland's window manager in weston lets a window's pictures through only
+// once it has framed the window (_XWAYLAND_ALLOW_COMMITS), and the window is
+// neither shown nor put on its place before a picture comes through. A
+// picture drawn before that can stay held back: the window draws again when
+// they are let through.
+class RedrawWhenCommitsAllowed : public QAbstractNativeEventFilter {
+  public:
+    explicit RedrawWhenCommitsAllowed(Display *dpy)
+        : allowCommits_(XInternAtom(dpy, "_XWAYLAND_ALLOW_COMMITS", False)) {}
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        const auto *notify = static_cast<const xcb_property_notify_event_t *>(message);
+        if (notify->atom != allowCommits_ || notify->state != XCB_PROPERTY_NEW_VALUE) return false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->testAttribute(Qt::WA_WState_Created) && w->winId() == notify->window)
+                w->update();
+        return false;
+    }
+
+  private:
+    xcb_atom_t allowCommits_;
+};
+
+// Moving the window in one go just before the mapping would not do: the window
+// manager may answer requests sent before it only after that move, and put the
+// window back on a place of its own. Requests it never sees it cannot answer.
+PlaceBeforeMapping::PlaceBeforeMapping(QWidget *window) {
+    Display *dpy = x11Display();
+    if (!dpy || !window->isWindow()) return;
+    const auto id = static_cast<Window>(window->winId());
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(dpy, id, &attrs) || attrs.map_state != IsUnmapped ||
+        attrs.override_redirect)
+        return;
+    setOverrideRedirect(dpy, id, true);
+    window_ = id;
+    static RedrawWhenCommitsAllowed *redraw = nullptr;
+    if (!redraw) {
+        redraw = new RedrawWhenCommitsAllowed(dpy);
+        qApp->installNativeEventFilter(redraw);
+    }
+}
+
+PlaceBeforeMapping::~PlaceBeforeMapping() {
+    Display *dpy = x11Display();
+    if (dpy && window_) setOverrideRedirect(dpy, static_cast<Window>(window_), false);
 }
 
 QWidget *windowOfClass(std::string_view windowClass) {
