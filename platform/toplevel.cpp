@@ -63,6 +63,21 @@ void setWindowClass(QWidget *window, const char *windowClass) {
     XFlush(dpy);
 }
 
+void setBorderOnly(QWidget *window) {
+    Display *dpy = x11Display();
+    if (!dpy) return;
+    // The Motif hints, which the window managers of today still read; they
+    // replace the ones the toolkit wrote from the window's flags. Fields:
+    // flags, functions, decorations, input mode, status.
+    constexpr long kFunctions = 1L << 0, kDecorations = 1L << 1;
+    constexpr long kFunctionMove = 1L << 2, kDecorBorder = 1L << 1;
+    const long hints[5] = {kFunctions | kDecorations, kFunctionMove, kDecorBorder, 0, 0};
+    const Atom motif = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(dpy, static_cast<Window>(window->winId()), motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(hints), 5);
+    XFlush(dpy);
+}
+
 namespace {
 
 void setOverrideRedirect(Display *dpy, Window id, bool on) {

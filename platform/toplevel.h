@@ -13,6 +13,14 @@ namespace plat {
 // WM_CLASS) and remembers it. Call before the window is first shown.
 void setWindowClass(QWidget *window, const char *windowClass);
 
+// Gives a top-level window a thin border from the window manager and nothing
+// else: no title bar, so no window menu and no minimise, maximise or close
+// buttons, which some window managers (openbox) show on every window with a
+// title bar whatever the window asks; the window draws its caption itself.
+// Moving is the one action it offers. Call after the window exists natively
+// and before it is shown.
+void setBorderOnly(QWidget *window);
+
 // While it lives, the moves and resizes of a top-level window that is not
 // mapped yet reach the display server without passing the window manager, so
 // that the window stands where the toolkit put it when it is mapped. A window
