@@ -1,18 +1,16 @@
 // Window classes and frames, through the X server where there is one.
 #include "platform/toplevel.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <xcb/xcb.h>
 
 #include <string>
 #include <utility>
@@ -89,31 +87,6 @@ void setOverrideRedirect(Display *dpy, Window id, bool on) {
 
 } // namespace
 
-// XWayland's window manager in weston lets a window's pictures through only
-// once it has framed the window (_XWAYLAND_ALLOW_COMMITS), and the window is
-// neither shown nor put on its place before a picture comes through. A
-// picture drawn before that can stay held back: the window draws again when
-// they are let through.
-class RedrawWhenCommitsAllowed : public QAbstractNativeEventFilter {
-  public:
-    explicit RedrawWhenCommitsAllowed(Display *dpy)
-        : allowCommits_(XInternAtom(dpy, "_XWAYLAND_ALLOW_COMMITS", False)) {}
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
-        if (type != "xcb_generic_event_t") return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
-        const auto *notify = static_cast<const xcb_property_notify_event_t *>(message);
-        if (notify->atom != allowCommits_ || notify->state != XCB_PROPERTY_NEW_VALUE) return false;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->testAttribute(Qt::WA_WState_Created) && w->winId() == notify->window)
-                w->update();
-        return false;
-    }
-
-  private:
-    xcb_atom_t allowCommits_;
-};
-
 // Moving the window in one go just before the mapping would not do: the window
 // manager may answer requests sent before it only after that move, and put the
 // window back on a place of its own. Requests it never sees it cannot answer.
@@ -127,16 +100,23 @@ PlaceBeforeMapping::PlaceBeforeMapping(QWidget *window) {
         return;
     setOverrideRedirect(dpy, id, true);
     window_ = id;
-    static RedrawWhenCommitsAllowed *redraw = nullptr;
-    if (!redraw) {
-        redraw = new RedrawWhenCommitsAllowed(dpy);
-        qApp->installNativeEventFilter(redraw);
-    }
+    widget_ = window;
 }
 
 PlaceBeforeMapping::~PlaceBeforeMapping() {
     Display *dpy = x11Display();
-    if (dpy && window_) setOverrideRedirect(dpy, static_cast<Window>(window_), false);
+    if (!dpy || !window_) return;
+    setOverrideRedirect(dpy, static_cast<Window>(window_), false);
+    // XWayland in weston shows a window, and only then puts it on its place,
+    // once a picture drawn after its surface exists on the compositor's side
+    // comes through; the first picture, drawn right at the mapping, can come
+    // before that and stay the only one. The window draws again a little
+    // later.
+    const QPointer<QWidget> window(widget_);
+    for (const int ms : {200, 1000})
+        QTimer::singleShot(ms, window, [window] {
+            if (window) window->update();
+        });
 }
 
 QWidget *windowOfClass(std::string_view windowClass) {

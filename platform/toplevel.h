@@ -37,6 +37,7 @@ class PlaceBeforeMapping {
 
   private:
     unsigned long window_ = 0; // the X window while it is held, else 0
+    QWidget *widget_ = nullptr;
 };
 
 // A top-level window of this program with that class, shown or not; nullptr
