@@ -234,9 +234,19 @@ void TDlgSinkou::btnHyouji() {
 
 void TDlgSinkou::mousePressEvent(QMouseEvent *event) {
     // The caption bar moves the window, as a title bar does.
-    if (event->button() == Qt::LeftButton && event->position().y() < kCaptionHeight &&
-        windowHandle())
-        windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton && event->position().y() < kCaptionHeight) {
+        captionGrip_ = event->globalPosition().toPoint() - pos();
+        movingByCaption_ = true;
+    }
+}
+
+void TDlgSinkou::mouseMoveEvent(QMouseEvent *event) {
+    if (movingByCaption_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - captionGrip_);
+}
+
+void TDlgSinkou::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) movingByCaption_ = false;
 }
 
 void TDlgSinkou::paintEvent(QPaintEvent *event) {

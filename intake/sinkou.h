@@ -68,6 +68,8 @@ class TDlgSinkou : public QWidget {
   protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
   private:
     TDlgSinkou();
@@ -77,4 +79,6 @@ class TDlgSinkou : public QWidget {
 
     std::string text_;
     bool releaseRequested_ = false;
+    bool movingByCaption_ = false;
+    QPoint captionGrip_; // the pointer's place in the window while it moves
 };

@@ -199,6 +199,30 @@ TEST_F(SinkouX11, TitleBarCarriesOnlyTheCaption) {
         << "no border above the caption";
 }
 
+// The caption bar moves the window as a title bar does: pressed with the left
+// button and dragged, the window follows the pointer.
+TEST_F(SinkouX11, DraggingTheCaptionBarMovesTheWindow) {
+    Extents e;
+    const Window w = startFramed(true, "移動", e);
+    ASSERT_NE(w, 0u);
+    const Geometry before = geometry(w);
+    const QPoint from(before.x + 200, before.y + TDlgSinkou::kCaptionHeight / 2);
+    pointerTo(from);
+    xdo({"mousedown", "1"});
+    for (int k = 1; k <= 6; ++k) {
+        QApplication::processEvents();
+        pointerTo(from + QPoint(7 * k, 5 * k));
+        sleepMs(40);
+    }
+    xdo({"mouseup", "1"});
+    EXPECT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        const Geometry g = geometry(w);
+        return g.x == before.x + 42 && g.y == before.y + 30;
+    })) << geometry(w).x - before.x
+        << "," << geometry(w).y - before.y;
+}
+
 // The client area's pixels as the screen shows them: the window below its
 // caption bar.
 QImage grabClient(Window w) {
