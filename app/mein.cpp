@@ -6,6 +6,7 @@
 #include "app/help.h"
 #include "platform/desktop.h"
 #include "platform/guard.h"
+#include "platform/toplevel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -240,6 +241,9 @@ void TForm1::FormCloseQuery(bool &canClose) {
 void TForm1::showEvent(QShowEvent *) {
     if (shown_) return;
     shown_ = true;
+    // Mapped right after this, on the place that FormShow gives it, also
+    // where the window manager takes no move made before the mapping.
+    const plat::PlaceBeforeMapping placing(this);
     plat::guarded([this] { FormShow(); });
 }
 

@@ -8,11 +8,13 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -44,19 +46,22 @@ constexpr int kNoCancelShrink = 30;
 
 } // namespace
 
-TDlgSinkou::TDlgSinkou()
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+// The caption and the border are drawn by the window itself, on a window
+// that the window manager leaves undecorated: a title bar of the window manager's would
+// carry buttons (openbox puts a menu icon, minimise and close on every title
+// bar, whatever the window asks), and this one carries the caption alone.
+TDlgSinkou::TDlgSinkou() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
     QFont f(QStringLiteral("IPAPGothic"));
     f.setPixelSize(12);
     setFont(f);
     setWindowTitle(QStringLiteral("DlgSinkou"));
     anmSinkou = new SearchAnimation(this);
-    anmSinkou->move(0, kAnimationTop);
+    anmSinkou->move(0, kCaptionHeight + kAnimationTop);
     pbSinkou = new QProgressBar(this);
-    pbSinkou->setGeometry(kBarLeft, kBarTop, kBarWidth, kBarHeight);
+    pbSinkou->setGeometry(kBarLeft, kCaptionHeight + kBarTop, kBarWidth, kBarHeight);
     pbSinkou->setRange(0, 100);
     pbSinkou->setTextVisible(false);
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kClientWidth, kCaptionHeight + kClientHeight);
 }
 
 TDlgSinkou *TDlgSinkou::current() {
@@ -79,11 +84,11 @@ bool TDlgSinkou::startSinkou(bool showCancel, const std::string &caption, int32_
     } else {
         dlg->anmSinkou->hide();
         height -= kNoAnimationShrink;
-        dlg->pbSinkou->move(kBarLeft, kBarTop - kNoAnimationShrink);
+        dlg->pbSinkou->move(kBarLeft, kCaptionHeight + kBarTop - kNoAnimationShrink);
     }
     cancelShownFlag = showCancel;
     if (!showCancel) height -= kNoCancelShrink;
-    dlg->setFixedSize(kClientWidth, height);
+    dlg->setFixedSize(kClientWidth, kCaptionHeight + height);
 
     dlg->pbSinkou->setRange(minimum, maximum);
     dlg->pbSinkou->setValue(minimum);
@@ -96,7 +101,7 @@ bool TDlgSinkou::startSinkou(bool showCancel, const std::string &caption, int32_
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        dlg->move(area.center() - QPoint(kClientWidth / 2, height / 2));
+        dlg->move(area.center() - QPoint(kClientWidth / 2, (kCaptionHeight + height) / 2));
     }
     dlg->show();
     return true;
@@ -174,12 +179,13 @@ bool TDlgSinkou::cancelShown() const {
 }
 
 bool TDlgSinkou::inCancelArea(int screenX, int screenY) const {
-    // Measured from the outer corner of the frame: the caption's height is
-    // taken off y, the frame's width is not taken off x.
+    // Measured from the outer corner of the frame: the caption's height
+    // (with the border above it) is taken off y, the frame's width is not
+    // taken off x.
     const plat::WindowFrame f = plat::windowFrame(const_cast<TDlgSinkou *>(this));
     const int x = screenX - (f.clientX - f.left);
-    const int y = screenY - (f.clientY - f.top) - f.top;
-    const int h = height();
+    const int y = screenY - (f.clientY - f.top) - (f.top + kCaptionHeight);
+    const int h = clientRect().height();
     const int w = cancelBitmap.width();
     return kButtonLeft < x && x < kButtonLeft + w && h - 30 < y && y < h - 5;
 }
@@ -199,7 +205,11 @@ void TDlgSinkou::drawStep() {
 }
 
 QRect TDlgSinkou::textRect() const {
-    return {0, 0, width(), fontMetrics().height()};
+    return {0, kCaptionHeight, width(), fontMetrics().height()};
+}
+
+QRect TDlgSinkou::clientRect() const {
+    return {0, kCaptionHeight, width(), height() - kCaptionHeight};
 }
 
 void TDlgSinkou::btnEgaku() {
@@ -222,13 +232,46 @@ void TDlgSinkou::btnHyouji() {
     repaint(kButtonLeft, height() - 30, cancelBitmap.width(), cancelBitmap.height());
 }
 
+void TDlgSinkou::mousePressEvent(QMouseEvent *event) {
+    // The caption bar moves the window, as a title bar does.
+    if (event->button() == Qt::LeftButton && event->position().y() < kCaptionHeight) {
+        captionGrip_ = event->globalPosition().toPoint() - pos();
+        movingByCaption_ = true;
+    }
+}
+
+void TDlgSinkou::mouseMoveEvent(QMouseEvent *event) {
+    if (movingByCaption_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - captionGrip_);
+}
+
+void TDlgSinkou::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) movingByCaption_ = false;
+}
+
 void TDlgSinkou::paintEvent(QPaintEvent *event) {
     // The line and the button are part of the window's own painting, so they
     // come back after the window was covered; the line is drawn across the
     // whole width, so a shorter text leaves nothing of a longer one.
     QPainter p(this);
     p.fillRect(event->rect(), palette().color(QPalette::Button));
+    const QRect caption(0, 0, width(), kCaptionHeight);
+    if (event->rect().intersects(caption)) {
+        p.fillRect(caption, palette().color(QPalette::Active, QPalette::Highlight));
+        QFont bold = font();
+        bold.setBold(true);
+        p.setFont(bold);
+        p.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
+        const QRect room = caption.adjusted(4, 0, -4, 0);
+        p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, room.width()));
+        p.setFont(font());
+    }
     p.setPen(palette().color(QPalette::ButtonText));
-    p.drawText(QPoint(0, fontMetrics().ascent()), QString::fromLocal8Bit(text_));
+    p.drawText(QPoint(0, kCaptionHeight + fontMetrics().ascent()), QString::fromLocal8Bit(text_));
     if (cancelShownFlag) p.drawPixmap(kButtonLeft, height() - 30, cancelBitmap);
+    // The dialog's border, also its own.
+    p.setPen(palette().color(QPalette::Shadow));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -43,8 +43,10 @@ class TDlgSinkou : public QWidget {
     static void setFrameInterval(std::chrono::nanoseconds interval);
     static std::chrono::nanoseconds frameInterval();
 
+    // The client area; the window is taller by its own caption bar above it.
     static constexpr int kClientWidth = 312;
     static constexpr int kClientHeight = 135;
+    static constexpr int kCaptionHeight = 18;
     static constexpr int kButtonWidth = 120;
     static constexpr int kButtonHeight = 25;
     static constexpr int kButtonLeft = 95;
@@ -60,9 +62,14 @@ class TDlgSinkou : public QWidget {
     bool cancelShown() const;
     // Whether a screen point lies in the button's area (the polled rule).
     bool inCancelArea(int screenX, int screenY) const;
+    // Where the client area lies in the window: below the caption bar.
+    QRect clientRect() const;
 
   protected:
     void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
   private:
     TDlgSinkou();
@@ -72,4 +79,6 @@ class TDlgSinkou : public QWidget {
 
     std::string text_;
     bool releaseRequested_ = false;
+    bool movingByCaption_ = false;
+    QPoint captionGrip_; // the pointer's place in the window while it moves
 };

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -58,6 +59,64 @@ void setWindowClass(QWidget *window, const char *windowClass) {
                     reinterpret_cast<const unsigned char *>(value.data()),
                     static_cast<int>(value.size()));
     XFlush(dpy);
+}
+
+void setBorderOnly(QWidget *window) {
+    Display *dpy = x11Display();
+    if (!dpy) return;
+    // The Motif hints, which the window managers of today still read; they
+    // replace the ones the toolkit wrote from the window's flags. Fields:
+    // flags, functions, decorations, input mode, status.
+    constexpr long kFunctions = 1L << 0, kDecorations = 1L << 1;
+    constexpr long kFunctionMove = 1L << 2, kDecorBorder = 1L << 1;
+    const long hints[5] = {kFunctions | kDecorations, kFunctionMove, kDecorBorder, 0, 0};
+    const Atom motif = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(dpy, static_cast<Window>(window->winId()), motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(hints), 5);
+    XFlush(dpy);
+}
+
+namespace {
+
+void setOverrideRedirect(Display *dpy, Window id, bool on) {
+    XSetWindowAttributes set{};
+    set.override_redirect = on ? True : False;
+    XChangeWindowAttributes(dpy, id, CWOverrideRedirect, &set);
+    XFlush(dpy);
+}
+
+} // namespace
+
+// Moving the window in one go just before the mapping would not do: the window
+// manager may answer requests sent before it only after that move, and put the
+// window back on a place of its own. Requests it never sees it cannot answer.
+PlaceBeforeMapping::PlaceBeforeMapping(QWidget *window) {
+    Display *dpy = x11Display();
+    if (!dpy || !window->isWindow()) return;
+    const auto id = static_cast<Window>(window->winId());
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(dpy, id, &attrs) || attrs.map_state != IsUnmapped ||
+        attrs.override_redirect)
+        return;
+    setOverrideRedirect(dpy, id, true);
+    window_ = id;
+    widget_ = window;
+}
+
+PlaceBeforeMapping::~PlaceBeforeMapping() {
+    Display *dpy = x11Display();
+    if (!dpy || !window_) return;
+    setOverrideRedirect(dpy, static_cast<Window>(window_), false);
+    // XWayland in weston shows a window, and only then puts it on its place,
+    // once a picture drawn after its surface exists on the compositor's side
+    // comes through; the first picture, drawn right at the mapping, can come
+    // before that and stay the only one. The window draws again a little
+    // later.
+    const QPointer<QWidget> window(widget_);
+    for (const int ms : {200, 1000})
+        QTimer::singleShot(ms, window, [window] {
+            if (window) window->update();
+        });
 }
 
 QWidget *windowOfClass(std::string_view windowClass) {

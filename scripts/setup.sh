@@ -12,11 +12,12 @@ packages=(
     gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-x
     gstreamer1.0-alsa gstreamer1.0-pulseaudio gstreamer1.0-plugins-base-apps
     timgm6mb-soundfont
-    libjpeg62-turbo-dev libx11-dev libxext-dev
+    libjpeg62-turbo-dev libx11-dev libxcb1-dev libxext-dev
     xvfb xauth openbox xdotool x11-utils x11-apps
     fonts-ipafont-gothic
     ffmpeg mjpegtools imagemagick mpv
-    dbus-daemon playerctl desktop-file-utils appstream xdg-utils file dpkg-dev
+    dbus-daemon playerctl desktop-file-utils appstream xdg-utils file dpkg-dev lintian man-db
+    weston xwayland qt6-wayland
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package, installed as a user installs it: built by CPack,
-# installed into a throw-away root whose package database is a copy of this
+# passed by Debian's own checker (lintian: no error, no warning that the
+# package does not override with its reason), installed into a throw-away root whose package database is a copy of this
 # machine's (so every dependency must be met by a real package), started
 # from its folder there, which it may not write, so that it keeps its
 # settings in the configuration folder; then removed, leaving nothing behind.
@@ -25,6 +26,9 @@ fail() {
 (cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
 deb=$(echo "$work"/pkg/pinply_*.deb)
 [[ -f $deb ]] || fail "no package was made"
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+    fail "lintian: $(grep -v 'root privileges' "$work/lintian.log")"
 
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
@@ -34,8 +38,18 @@ dpkg --root="$root" -i "$deb" >"$work/dpkg.log" 2>&1 || fail "install: $(cat "$w
 [[ $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' pinply) == "install ok installed" ]] ||
     fail "the package is not installed"
 for f in usr/bin/pinply usr/share/applications/pinply.desktop usr/share/icons/hicolor/48x48/apps/pinply.png \
-    usr/share/metainfo/io.github.pinply.pinply.metainfo.xml usr/share/mime/packages/pinply.xml; do
+    usr/share/metainfo/io.github.pinply.pinply.metainfo.xml usr/share/mime/packages/pinply.xml \
+    usr/share/man/man1/pinply.1.gz usr/share/doc/pinply/copyright usr/share/doc/pinply/changelog.gz \
+    usr/share/lintian/overrides/pinply; do
     [[ -e $root/$f ]] || fail "$f is not installed"
+done
+
+# `man pinply` finds the installed page, and it renders without a complaint.
+page=$(MANPATH="$root/usr/share/man" MANWIDTH=80 man -P cat pinply 2>"$work/man.log") ||
+    fail "man pinply: $(cat "$work/man.log")"
+[[ ! -s $work/man.log ]] || fail "man pinply complains: $(cat "$work/man.log")"
+for word in NAME SYNOPSIS .mpga pinply.ini XDG_CONFIG_HOME org.mpris.MediaPlayer2.pinply "EXIT STATUS"; do
+    grep -qF -- "$word" <<<"$page" || fail "the manual page does not mention $word"
 done
 
 # The installed program in a folder whose mode keeps even root from making

@@ -70,15 +70,18 @@ TEST_F(Sinkou, LayoutFollowsKindAndCancel) {
         ASSERT_TRUE(TDlgSinkou::startSinkou(c.cancel, "ファイル検索中", 5, 50, c.kind));
         TDlgSinkou *d = TDlgSinkou::current();
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->size(), QSize(312, c.height)) << int(c.kind);
-        EXPECT_EQ(d->pbSinkou->geometry(), QRect(8, c.barTop, 294, 17)) << int(c.kind);
+        // Client coordinates, below the window's own caption bar.
+        const int top = TDlgSinkou::kCaptionHeight;
+        EXPECT_EQ(d->clientRect(), QRect(0, top, 312, c.height)) << int(c.kind);
+        EXPECT_EQ(d->size(), QSize(312, top + c.height)) << int(c.kind);
+        EXPECT_EQ(d->pbSinkou->geometry(), QRect(8, top + c.barTop, 294, 17)) << int(c.kind);
         EXPECT_EQ(d->pbSinkou->minimum(), 5);
         EXPECT_EQ(d->pbSinkou->maximum(), 50);
         EXPECT_EQ(d->pbSinkou->value(), 5);
         EXPECT_EQ(d->animating(), c.animation) << int(c.kind);
         EXPECT_EQ(d->anmSinkou->isVisible(), c.animation);
         if (c.animation) {
-            EXPECT_EQ(d->anmSinkou->geometry(), QRect(0, 13, 272, 60));
+            EXPECT_EQ(d->anmSinkou->geometry(), QRect(0, top + 13, 272, 60));
         }
         EXPECT_EQ(d->windowTitle(), QString::fromUtf8("ファイル検索中"));
         EXPECT_TRUE(d->isVisible());
@@ -198,8 +201,9 @@ TEST_F(Sinkou, RepaintShowsTheWholeLatestLineAndTheButton) {
     const QImage img = d->grab().toImage();
     const int lineHeight = d->fontMetrics().height();
     const int shortWidth = d->fontMetrics().horizontalAdvance("/b");
-    EXPECT_TRUE(anyPixelNot(img, QRect(0, 0, shortWidth, lineHeight), face));
-    EXPECT_FALSE(anyPixelNot(img, QRect(shortWidth + 2, 0, 200, lineHeight), face));
+    const int top = TDlgSinkou::kCaptionHeight;
+    EXPECT_TRUE(anyPixelNot(img, QRect(0, top, shortWidth, lineHeight), face));
+    EXPECT_FALSE(anyPixelNot(img, QRect(shortWidth + 2, top, 200, lineHeight), face));
     const int h = d->height();
     EXPECT_EQ(img.pixel(95, h - 30), qRgb(0, 0, 0));                         // the button's outline
     EXPECT_TRUE(anyPixelNot(img, QRect(95 + 30, h - 30 + 6, 60, 12), face)); // its text

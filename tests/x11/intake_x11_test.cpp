@@ -6,6 +6,7 @@
 // gtest before the X11 headers: Xlib's macros (None, Bool) clash with it.
 #include <gtest/gtest.h>
 
+#include "intake/sinkou.h"
 #include "tests/support/xsession.h"
 
 #include <QProcess>
@@ -214,7 +215,8 @@ TEST(IntakeX11, APressOnTheCancelButtonStopsTheSearchAndWhatWasFoundPlays) {
              "PINPLY_TEST_OPENED=" + QString::fromStdString(opened.string()),
              "ASAN_OPTIONS=" + asan + (asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0"});
 
-        // The progress window: its class, caption and size.
+        // The progress window: its class, caption and size (its client area
+        // below its own caption bar).
         Window dlg = 0;
         ASSERT_TRUE(waitUntil(
             [&] { return (dlg = findClass(DefaultRootWindow(display()), "TDlgSinkou")) != 0; },
@@ -223,7 +225,7 @@ TEST(IntakeX11, APressOnTheCancelButtonStopsTheSearchAndWhatWasFoundPlays) {
         EXPECT_EQ(windowName(dlg), "ファイル検索中");
         const Geometry g = geometry(dlg);
         EXPECT_EQ(g.width, 312);
-        EXPECT_EQ(g.height, 135);
+        EXPECT_EQ(g.height, TDlgSinkou::kCaptionHeight + 135);
 
         // Once the search has taken its first steps (a pointer resting on the
         // button then is moved off it) and waits at the first slow folder,

@@ -1,5 +1,5 @@
 // The progress window on a real X display with a window manager: its window
-// class, caption and size, the cancel area measured against the real frame
+// class, caption, title bar and size, the cancel area measured against the real frame
 // with a real held press, the pointer moved off the button, and drawing in a
 // loop that runs no events.
 // gtest and Qt before the X11 headers: Xlib's macros (None, Bool) clash.
@@ -14,6 +14,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace xtest;
 
@@ -53,7 +56,8 @@ void pointerTo(QPoint p) {
     waitUntil([&] { return pointerNow() == p; }, 2000);
 }
 
-// Starts the window and waits until the window manager has framed it.
+// Starts the window and waits until the window manager has taken it (and
+// said how wide a frame it gave: none, the window draws its own).
 Window startFramed(bool cancel, const char *caption, Extents &e) {
     if (!TDlgSinkou::startSinkou(cancel, caption, 0, 999999, 2)) return 0;
     TDlgSinkou *d = TDlgSinkou::current();
@@ -61,7 +65,7 @@ Window startFramed(bool cancel, const char *caption, Extents &e) {
     const auto w = static_cast<Window>(d->winId());
     const bool framed = waitUntil([&] {
         QApplication::processEvents();
-        return frameExtents(w, e) && e.top > 0;
+        return frameExtents(w, e);
     });
     return framed ? w : 0;
 }
@@ -88,12 +92,13 @@ TEST_F(SinkouX11, ClassCaptionAndSize) {
     EXPECT_EQ(windowName(w), "ファイル検索中");
     const Geometry g = geometry(w);
     EXPECT_EQ(g.width, 312);
-    EXPECT_EQ(g.height, 135);
+    EXPECT_EQ(g.height, TDlgSinkou::kCaptionHeight + 135);
 }
 
 TEST_F(SinkouX11, HeldPressInTheFramedAreaCancels) {
     // x counts from the frame's outer left edge; y from the client's top
-    // (the outer top plus the caption, which is the frame's top).
+    // (the outer top plus the caption: the frame's border and the window's
+    // caption bar).
     const struct {
         int x, dy; // dy from the client's bottom
         bool cancels;
@@ -130,9 +135,100 @@ TEST_F(SinkouX11, FirstStepMovesAPointerRestingOnTheButton) {
     EXPECT_EQ(pointerNow(), on);
 }
 
-// The client area's pixels as the screen shows them.
-QImage grabClient(Window w) {
+// The window's property as 32-bit items (atoms, cardinals); empty when unset.
+std::vector<unsigned long> longs(Window w, const char *name) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char *data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(display(), w, XInternAtom(display(), name, False), 0, 64, False,
+                           AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
+        data && format == 32) {
+        const auto *v = reinterpret_cast<const unsigned long *>(data);
+        out.assign(v, v + n);
+    }
+    if (data) XFree(data);
+    return out;
+}
+
+// The title bar carries the caption alone: the window manager gives the
+// window no title bar of its own (whose buttons openbox would show whatever
+// the window asks), and the window's own caption bar, inside its own border,
+// shows the caption and nothing beside it.
+TEST_F(SinkouX11, TitleBarCarriesOnlyTheCaption) {
+    Extents e;
+    const Window w = startFramed(true, "検索", e);
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(e.top, e.bottom) << "a title bar of the window manager's";
+    const std::vector<unsigned long> allowed = longs(w, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_EQ(std::count(allowed.begin(), allowed.end(),
+                         XInternAtom(display(), "_NET_WM_ACTION_MOVE", False)),
+              1);
+
+    // The caption bar on the screen: inside the window's border, its columns
+    // right of the caption all look alike.
+    sleepMs(200);
     const Geometry g = geometry(w);
+    const int left = g.x - static_cast<int>(e.left), top = g.y - static_cast<int>(e.top);
+    const int width = g.width + static_cast<int>(e.left + e.right);
+    const int rows = static_cast<int>(e.top) + TDlgSinkou::kCaptionHeight;
+    XImage *img =
+        XGetImage(display(), DefaultRootWindow(display()), left, top, static_cast<unsigned>(width),
+                  static_cast<unsigned>(rows), AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    QImage bar(width, rows, QImage::Format_RGB32);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x)
+            bar.setPixel(x, y, static_cast<QRgb>(XGetPixel(img, x, y)) | 0xFF000000u);
+    XDestroyImage(img);
+    const auto plain = [&](int from, int to, int firstRow) {
+        for (int y = firstRow; y < rows; ++y)
+            for (int x = from; x < to; ++x)
+                if (bar.pixel(x, y) != bar.pixel(from, y)) return false;
+        return true;
+    };
+    const int inside = static_cast<int>(e.left) + 1, barTop = static_cast<int>(e.top) + 1;
+    EXPECT_FALSE(plain(inside, inside + 60, barTop)) << "no caption";
+    EXPECT_TRUE(plain(inside + 80, width - inside, barTop)) << "something beside the caption";
+    TDlgSinkou *d = TDlgSinkou::current();
+    EXPECT_EQ(bar.pixel(width - inside - 2, barTop + 2),
+              d->palette().color(QPalette::Active, QPalette::Highlight).rgb() | 0xFF000000u);
+    EXPECT_EQ(bar.pixel(width / 2, barTop - 1),
+              d->palette().color(QPalette::Shadow).rgb() | 0xFF000000u)
+        << "no border above the caption";
+}
+
+// The caption bar moves the window as a title bar does: pressed with the left
+// button and dragged, the window follows the pointer.
+TEST_F(SinkouX11, DraggingTheCaptionBarMovesTheWindow) {
+    Extents e;
+    const Window w = startFramed(true, "移動", e);
+    ASSERT_NE(w, 0u);
+    const Geometry before = geometry(w);
+    const QPoint from(before.x + 200, before.y + TDlgSinkou::kCaptionHeight / 2);
+    pointerTo(from);
+    xdo({"mousedown", "1"});
+    for (int k = 1; k <= 6; ++k) {
+        QApplication::processEvents();
+        pointerTo(from + QPoint(7 * k, 5 * k));
+        sleepMs(40);
+    }
+    xdo({"mouseup", "1"});
+    EXPECT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        const Geometry g = geometry(w);
+        return g.x == before.x + 42 && g.y == before.y + 30;
+    })) << geometry(w).x - before.x
+        << "," << geometry(w).y - before.y;
+}
+
+// The client area's pixels as the screen shows them: the window below its
+// caption bar.
+QImage grabClient(Window w) {
+    Geometry g = geometry(w);
+    g.y += TDlgSinkou::kCaptionHeight;
+    g.height -= TDlgSinkou::kCaptionHeight;
     XImage *img =
         XGetImage(display(), DefaultRootWindow(display()), g.x, g.y, static_cast<unsigned>(g.width),
                   static_cast<unsigned>(g.height), AllPlanes, ZPixmap);
