@@ -9,7 +9,6 @@
 #include "playback/gst_backend.h"
 
 #include <QFont>
-#include <QTimer>
 #include <clocale>
 
 int main(int argc, char **argv) {
@@ -38,11 +37,12 @@ int main(int argc, char **argv) {
         status = form.endSession();
         QCoreApplication::exit(status);
     }));
-    form.show();
-    // On the session bus once the window is up: the bus costs the window
-    // nothing on its way to the screen.
+    // On the session bus as soon as the window exists: showing it can wait
+    // in a box (a first file that does not open), and a remote control must
+    // reach the player there too.
     TMpris mpris(&form);
-    QTimer::singleShot(0, &mpris, plat::guard([&] { mpris.registerOnBus(); }));
+    mpris.registerOnBus();
+    form.show();
     // Showing can wait in a message box (a first file that does not open),
     // and the session may end the program there.
     if (!ended && form.isVisible()) {

@@ -26,6 +26,22 @@ class QAction;
 class TSettings;
 class TForm2;
 
+// What one look at the player finds: the state a remote control shows. A
+// small value, compared as a whole, so that a watcher tells its clients of
+// a change only when there is one.
+struct TPlayerState {
+    bool open = false;    // a medium is open on the device
+    uint16_t medium = 0;  // which open that is: a new number for every open
+    uint8_t mode = 0;     // the device's mode (media::Mode...)
+    int32_t position = 0; // in the device's unit, milliseconds
+    int32_t length = 0;   //
+    std::string file;     // openedFile: the path last handed to the device
+    int32_t repeatOn = 0; //
+    bool canNext = false; // a step forward would make another entry current
+    bool canPrevious = false;
+    bool operator==(const TPlayerState &) const = default;
+};
+
 class TForm1 : public QWidget {
     Q_OBJECT
   public:
@@ -107,6 +123,34 @@ class TForm1 : public QWidget {
     void playTimerTimer();
     void ScrollBar1Scroll();
 
+    // The one door for whatever drives the player from outside (MPRIS): the
+    // same calls the buttons, the bar and the menu make. Each can throw as
+    // the handler it stands for; none opens a box of its own.
+    void playMedium(); // the play button
+    void stopMedium(); // the stop button
+    void stepNext();   // BitBtn2, "次のファイルへ"
+    void stepBack();   // BitBtn1, "前のファイルへ"
+    // The bar moved to `position` (clamped to the medium) and its seek. At
+    // or past the length the medium ends as it would by playing to its end:
+    // the list goes on.
+    void seekTo(int64_t position);
+    // The menu's repeat item, set to on or off.
+    void setRepeat(bool on);
+    // Brings the player (and its help window) back from the taskbar, in front.
+    void showInFront();
+    // The menu's exit. While a box waits, the box takes its own default
+    // answer first, and the boxes that follow until the window has closed
+    // take theirs at once.
+    void quitPlayer();
+    // A look at the device and the list; asks the device only from its kept
+    // state and never raises.
+    TPlayerState state();
+
+  signals:
+    // After every run of the poller, with what it left.
+    void polled(const TPlayerState &state);
+
+  public:
     // File intake: the filter, the folder search and its finder, the two
     // dialogs, dropped files.
     TFindFile *FindFile1 = nullptr;
@@ -168,6 +212,10 @@ class TForm1 : public QWidget {
 
   private:
     void buildMenu();
+    void watchForeground();
+    void followForeground();
+    void poll();
+    void showStatus(const std::string &text);
     void connectMenu();
     void restartTimer2();
     void restoreTogether();

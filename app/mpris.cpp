@@ -1,9 +1,8 @@
 // MPRIS 2 on the session bus: the two interfaces as adaptors over TMpris,
-// which reads the player's state and runs the window's handlers.
+// which reads the player's state and drives it through the window's door.
 #include "app/mpris.h"
 
 #include "app/application.h"
-#include "app/mein.h"
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
 #include "platform/guard.h"
@@ -14,7 +13,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QScrollBar>
 #include <QStringList>
 #include <QUrl>
 #include <algorithm>
@@ -26,11 +24,34 @@ constexpr const char *kObjectPath = "/org/mpris/MediaPlayer2";
 constexpr const char *kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 constexpr const char *kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
-// A property read for the bus: a handler that fails gives the fallback.
-template <class T, class F> T read(F f, T fallback) {
-    T value = fallback;
-    plat::guarded([&] { value = f(); });
-    return value;
+// The status word a client reads for the device's mode.
+QString statusOf(const TPlayerState &s) {
+    if (!s.open) return QStringLiteral("Stopped");
+    if (s.mode == media::ModePlay) return QStringLiteral("Playing");
+    if (s.mode == media::ModePause) return QStringLiteral("Paused");
+    return QStringLiteral("Stopped");
+}
+
+QString trackIdOf(const TPlayerState &s) {
+    // A new id for every medium opened: the device's id counts the opens.
+    return s.open ? QStringLiteral("/pinply/track/%1").arg(s.medium)
+                  : QString::fromLatin1(kNoTrack);
+}
+
+QVariantMap metadataOf(const TPlayerState &s) {
+    QVariantMap m;
+    m.insert("mpris:trackid", QVariant::fromValue(QDBusObjectPath(trackIdOf(s))));
+    if (s.file.empty()) return m;
+    // The path's bytes as they are, escaped: a URL for any name.
+    const QByteArray full = QByteArray::fromStdString(plat::absolutePath(s.file));
+    m.insert("xesam:url", QString::fromLatin1("file://" + full.toPercentEncoding("/")));
+    m.insert("xesam:title", plat::toQString(plat::fileNameOf(s.file)));
+    if (s.open) m.insert("mpris:length", qlonglong(s.length) * 1000);
+    return m;
+}
+
+QString loopOf(const TPlayerState &s) {
+    return s.repeatOn == 1 ? QStringLiteral("Playlist") : QStringLiteral("None");
 }
 
 // org.mpris.MediaPlayer2: the application.
@@ -86,32 +107,19 @@ class PlayerAdaptor : public QDBusAbstractAdaptor {
     explicit PlayerAdaptor(TMpris *owner) : QDBusAbstractAdaptor(owner), owner_(owner) {
         connect(owner, &TMpris::seeked, this, &PlayerAdaptor::Seeked);
     }
-    QString playbackStatus() const {
-        return read([this] { return owner_->playbackStatus(); }, QStringLiteral("Stopped"));
-    }
-    QString loopStatus() const {
-        return read([this] { return owner_->loopStatus(); }, QStringLiteral("None"));
-    }
+    // Reads raise nothing: they need no guard, and so can open no box.
+    QString playbackStatus() const { return owner_->playbackStatus(); }
+    QString loopStatus() const { return owner_->loopStatus(); }
     void setLoopStatus(const QString &s) {
         plat::guarded([&] { owner_->setLoopStatus(s); });
     }
     double one() const { return 1.0; }
     bool yes() const { return true; }
-    QVariantMap metadata() const {
-        return read([this] { return owner_->metadata(); }, QVariantMap());
-    }
-    qlonglong position() const {
-        return read([this] { return owner_->position(); }, qlonglong(0));
-    }
-    bool canGoNext() const {
-        return read([this] { return owner_->canGoNext(); }, false);
-    }
-    bool canGoPrevious() const {
-        return read([this] { return owner_->canGoPrevious(); }, false);
-    }
-    bool deviceOpen() const {
-        return read([this] { return owner_->deviceOpen(); }, false);
-    }
+    QVariantMap metadata() const { return owner_->metadata(); }
+    qlonglong position() const { return owner_->position(); }
+    bool canGoNext() const { return owner_->canGoNext(); }
+    bool canGoPrevious() const { return owner_->canGoPrevious(); }
+    bool deviceOpen() const { return owner_->deviceOpen(); }
 
   public slots:
     void Play() {
@@ -180,90 +188,69 @@ bool TMpris::registerOnBus() {
         bus.unregisterObject(QString::fromLatin1(kObjectPath));
         return false;
     }
-    // The poller's tick is where the state changes on its own: the end of a
+    // The poller's run is where the state changes on its own: the end of a
     // medium, the next entry opened. No tick of our own while idle.
-    auto tick = std::move(form_->playTimer->OnTimer);
-    form_->playTimer->OnTimer = [this, tick = std::move(tick)] {
-        if (tick) tick();
-        checkChanges();
-    };
-    told_ = {{"PlaybackStatus", playbackStatus()}, {"Metadata", metadata()},
-             {"LoopStatus", loopStatus()},         {"CanGoNext", canGoNext()},
-             {"CanGoPrevious", canGoPrevious()},   {"CanPlay", deviceOpen()},
-             {"CanPause", deviceOpen()},           {"CanSeek", deviceOpen()}};
+    told_ = form_->state();
+    told_.position = 0;
+    connect(form_, &TForm1::polled, this, [this](const TPlayerState &now) { announce(now); });
     return true;
 }
 
 bool TMpris::deviceOpen() const {
-    return form_->MediaPlayer1->DeviceID() != 0;
+    return form_->state().open;
 }
 
-QString TMpris::playbackStatus() {
-    uint8_t mode = 0;
-    int32_t pos = 0, len = 0;
-    if (!form_->MediaPlayer1->Observe(mode, pos, len)) return QStringLiteral("Stopped");
-    if (mode == media::ModePlay) return QStringLiteral("Playing");
-    if (mode == media::ModePause) return QStringLiteral("Paused");
-    return QStringLiteral("Stopped");
+QString TMpris::playbackStatus() const {
+    return statusOf(form_->state());
 }
 
 QString TMpris::trackId() const {
-    // A new id for every medium opened: the device's id counts the opens.
-    const uint16_t id = form_->MediaPlayer1->DeviceID();
-    return id ? QStringLiteral("/pinply/track/%1").arg(id) : QString::fromLatin1(kNoTrack);
+    return trackIdOf(form_->state());
 }
 
-QVariantMap TMpris::metadata() {
-    QVariantMap m;
-    m.insert("mpris:trackid", QVariant::fromValue(QDBusObjectPath(trackId())));
-    const std::string &file = form_->openedFile;
-    if (file.empty()) return m;
-    // The path's bytes as they are, escaped: a URL for any name.
-    const QByteArray full = QByteArray::fromStdString(plat::absolutePath(file));
-    m.insert("xesam:url", QString::fromLatin1("file://" + full.toPercentEncoding("/")));
-    m.insert("xesam:title", plat::toQString(plat::fileNameOf(file)));
-    uint8_t mode = 0;
-    int32_t pos = 0, len = 0;
-    if (form_->MediaPlayer1->Observe(mode, pos, len))
-        m.insert("mpris:length", qlonglong(len) * 1000);
-    return m;
+QVariantMap TMpris::metadata() const {
+    return metadataOf(form_->state());
 }
 
 QString TMpris::loopStatus() const {
-    return form_->repeatOn == 1 ? QStringLiteral("Playlist") : QStringLiteral("None");
+    return loopOf(form_->state());
 }
 
 void TMpris::setLoopStatus(const QString &status) {
-    // Repeat covers the whole list; a single file repeats as the list does.
-    if (status == QLatin1String("Playlist"))
-        form_->repeatOn = 1;
-    else if (status == QLatin1String("None"))
-        form_->repeatOn = 0;
-    checkChanges();
+    // Repeat covers the whole list (a single file repeats as a list of one
+    // does): there is no repeat of one track within a list.
+    if (status == QLatin1String("Playlist") || status == QLatin1String("None")) {
+        form_->setRepeat(status == QLatin1String("Playlist"));
+        afterCommand();
+    } else if (calledFromDBus()) {
+        sendErrorReply(QDBusError::InvalidArgs,
+                       QStringLiteral("LoopStatus \"%1\": the player repeats the whole list "
+                                      "(\"Playlist\") or nothing (\"None\")")
+                           .arg(status));
+    }
 }
 
-qlonglong TMpris::position() {
-    uint8_t mode = 0;
-    int32_t pos = 0, len = 0;
-    return form_->MediaPlayer1->Observe(mode, pos, len) ? qlonglong(pos) * 1000 : 0;
+qlonglong TMpris::position() const {
+    const TPlayerState now = form_->state();
+    return now.open ? qlonglong(now.position) * 1000 : 0;
 }
 
 bool TMpris::canGoNext() const {
-    return form_->playlist.canStepNext(form_->repeatOn);
+    return form_->state().canNext;
 }
 
 bool TMpris::canGoPrevious() const {
-    return form_->playlist.canStepBack();
+    return form_->state().canPrevious;
 }
 
 void TMpris::play() {
-    if (deviceOpen()) form_->MediaPlayer1->PerformClick(btPlay);
-    checkChanges();
+    if (deviceOpen()) form_->playMedium();
+    afterCommand();
 }
 
 void TMpris::stop() {
-    if (deviceOpen()) form_->MediaPlayer1->PerformClick(btStop);
-    checkChanges();
+    if (deviceOpen()) form_->stopMedium();
+    afterCommand();
 }
 
 void TMpris::playPause() {
@@ -278,69 +265,71 @@ void TMpris::playPause() {
 void TMpris::next() {
     // A step that leads nowhere would still stop the poller, as the button
     // does; a client told it cannot step expects nothing to happen.
-    if (canGoNext()) form_->BitBtn2Click();
-    checkChanges();
+    if (canGoNext()) form_->stepNext();
+    afterCommand();
 }
 
 void TMpris::previous() {
-    if (canGoPrevious()) form_->BitBtn1Click();
-    checkChanges();
-}
-
-void TMpris::seekTo(qlonglong targetMs) {
-    uint8_t mode = 0;
-    int32_t pos = 0, len = 0;
-    if (!form_->MediaPlayer1->Observe(mode, pos, len)) return;
-    // As the user moves the bar: its value, then the bar's seek.
-    QScrollBar *bar = form_->ScrollBar1;
-    bar->setMaximum(len);
-    bar->setValue(int(std::clamp<qlonglong>(targetMs, 0, len)));
-    form_->ScrollBar1Scroll();
-    emit seeked(position());
-    checkChanges();
+    if (canGoPrevious()) form_->stepBack();
+    afterCommand();
 }
 
 void TMpris::seek(qlonglong offsetUs) {
-    uint8_t mode = 0;
-    int32_t pos = 0, len = 0;
-    if (!form_->MediaPlayer1->Observe(mode, pos, len)) return;
-    const qlonglong target = pos + offsetUs / 1000;
-    if (target > len) {
-        next(); // past the end: on to the next entry, as MPRIS asks
-        return;
-    }
-    seekTo(std::max<qlonglong>(target, 0));
+    const TPlayerState before = form_->state();
+    if (!before.open) return;
+    // Past the end the medium ends, as by playing to it; before the start
+    // is the start.
+    form_->seekTo(std::max<qlonglong>(before.position + offsetUs / 1000, 0));
+    const TPlayerState after = form_->state();
+    if (after.open && after.medium == before.medium && after.position < after.length)
+        emit seeked(qlonglong(after.position) * 1000);
+    afterCommand();
 }
 
 void TMpris::setPosition(const QString &track, qlonglong positionUs) {
-    uint8_t mode = 0;
-    int32_t pos = 0, len = 0;
-    if (track != trackId() || !form_->MediaPlayer1->Observe(mode, pos, len)) return;
-    if (positionUs < 0 || positionUs / 1000 > len) return;
-    seekTo(positionUs / 1000);
+    // A position for another track than the one open now, or before the
+    // start, is ignored, as MPRIS asks.
+    const TPlayerState before = form_->state();
+    if (!before.open || track != trackIdOf(before) || positionUs < 0) return;
+    form_->seekTo(positionUs / 1000);
+    const TPlayerState after = form_->state();
+    if (after.open && after.medium == before.medium && after.position < after.length)
+        emit seeked(qlonglong(after.position) * 1000);
+    afterCommand();
 }
 
 void TMpris::raise() {
-    if (form_->isMinimized()) form_->showNormal();
-    form_->raise();
-    form_->activateWindow();
+    form_->showInFront();
 }
 
 void TMpris::quit() {
-    form_->pmSyuryoClick(); // as the menu's exit command
+    form_->quitPlayer();
 }
 
-void TMpris::checkChanges() {
+void TMpris::afterCommand() {
+    announce(form_->state());
+}
+
+void TMpris::announce(const TPlayerState &now) {
     if (busName_.isEmpty()) return;
-    const QVariantMap now = {{"PlaybackStatus", playbackStatus()}, {"Metadata", metadata()},
-                             {"LoopStatus", loopStatus()},         {"CanGoNext", canGoNext()},
-                             {"CanGoPrevious", canGoPrevious()},   {"CanPlay", deviceOpen()},
-                             {"CanPause", deviceOpen()},           {"CanSeek", deviceOpen()}};
+    TPlayerState told = now;
+    told.position = 0; // clients follow the position on their own
+    if (told == told_) return;
     QVariantMap changed;
-    for (auto it = now.begin(); it != now.end(); ++it)
-        if (told_.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
-    if (changed.isEmpty()) return;
-    told_ = now;
+    if (statusOf(told) != statusOf(told_)) changed.insert("PlaybackStatus", statusOf(told));
+    if (told.open != told_.open || told.medium != told_.medium || told.file != told_.file ||
+        told.length != told_.length)
+        changed.insert("Metadata", metadataOf(told));
+    if (loopOf(told) != loopOf(told_)) changed.insert("LoopStatus", loopOf(told));
+    if (told.canNext != told_.canNext) changed.insert("CanGoNext", told.canNext);
+    if (told.canPrevious != told_.canPrevious) changed.insert("CanGoPrevious", told.canPrevious);
+    if (told.open != told_.open) {
+        changed.insert("CanPlay", told.open);
+        changed.insert("CanPause", told.open);
+        changed.insert("CanSeek", told.open);
+    }
+    told_ = told;
+    if (changed.isEmpty()) return; // a change clients do not see (stopped, not ready)
     QDBusMessage signal = QDBusMessage::createSignal(
         QString::fromLatin1(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("PropertiesChanged"));
