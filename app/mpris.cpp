@@ -1,5 +1,5 @@
-// MPRIS 2 on the session bus: the two interfaces as adaptors over TMpris,
-// which reads the player's state and drives it through the window's door.
+// MPRIS 2 on the session bus: the two interfaces answered by TMpris, which
+// reads the player's state and drives it through the window's door.
 #include "app/mpris.h"
 
 #include "app/application.h"
@@ -8,11 +8,12 @@
 #include "platform/guard.h"
 #include "platform/text.h"
 
-#include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QStringList>
 #include <QUrl>
 #include <algorithm>
@@ -54,112 +55,54 @@ QString loopOf(const TPlayerState &s) {
     return s.repeatOn == 1 ? QStringLiteral("Playlist") : QStringLiteral("None");
 }
 
-// org.mpris.MediaPlayer2: the application.
-class RootAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
-    Q_PROPERTY(bool CanQuit READ yes)
-    Q_PROPERTY(bool CanRaise READ yes)
-    Q_PROPERTY(bool HasTrackList READ no)
-    Q_PROPERTY(QString Identity READ identity)
-    Q_PROPERTY(QString DesktopEntry READ desktopEntry)
-    Q_PROPERTY(QStringList SupportedUriSchemes READ none)
-    Q_PROPERTY(QStringList SupportedMimeTypes READ none)
-  public:
-    explicit RootAdaptor(TMpris *owner) : QDBusAbstractAdaptor(owner), owner_(owner) {}
-    bool yes() const { return true; }
-    bool no() const { return false; }
-    QString identity() const { return QString::fromUtf8(ui::kAppTitle); }
-    QString desktopEntry() const { return QStringLiteral("pinply"); }
-    QStringList none() const { return {}; } // files come in by the player's own ways
+constexpr const char *kRootInterface = "org.mpris.MediaPlayer2";
+constexpr const char *kPropertiesInterface = "org.freedesktop.DBus.Properties";
 
-  public slots:
-    void Raise() {
-        plat::guarded([this] { owner_->raise(); });
-    }
-    void Quit() {
-        plat::guarded([this] { owner_->quit(); });
-    }
-
-  private:
-    TMpris *owner_;
-};
-
-// org.mpris.MediaPlayer2.Player: playback.
-class PlayerAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
-    Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
-    Q_PROPERTY(double Rate READ one)
-    Q_PROPERTY(double MinimumRate READ one)
-    Q_PROPERTY(double MaximumRate READ one)
-    Q_PROPERTY(double Volume READ one)
-    Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(qlonglong Position READ position)
-    Q_PROPERTY(bool CanGoNext READ canGoNext)
-    Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
-    Q_PROPERTY(bool CanPlay READ deviceOpen)
-    Q_PROPERTY(bool CanPause READ deviceOpen)
-    Q_PROPERTY(bool CanSeek READ deviceOpen)
-    Q_PROPERTY(bool CanControl READ yes)
-  public:
-    explicit PlayerAdaptor(TMpris *owner) : QDBusAbstractAdaptor(owner), owner_(owner) {
-        connect(owner, &TMpris::seeked, this, &PlayerAdaptor::Seeked);
-    }
-    // Reads raise nothing: they need no guard, and so can open no box.
-    QString playbackStatus() const { return owner_->playbackStatus(); }
-    QString loopStatus() const { return owner_->loopStatus(); }
-    void setLoopStatus(const QString &s) {
-        plat::guarded([&] { owner_->setLoopStatus(s); });
-    }
-    double one() const { return 1.0; }
-    bool yes() const { return true; }
-    QVariantMap metadata() const { return owner_->metadata(); }
-    qlonglong position() const { return owner_->position(); }
-    bool canGoNext() const { return owner_->canGoNext(); }
-    bool canGoPrevious() const { return owner_->canGoPrevious(); }
-    bool deviceOpen() const { return owner_->deviceOpen(); }
-
-  public slots:
-    void Play() {
-        plat::guarded([this] { owner_->play(); });
-    }
-    void Pause() {
-        plat::guarded([this] { owner_->stop(); });
-    }
-    void PlayPause() {
-        plat::guarded([this] { owner_->playPause(); });
-    }
-    void Stop() {
-        plat::guarded([this] { owner_->stop(); });
-    }
-    void Next() {
-        plat::guarded([this] { owner_->next(); });
-    }
-    void Previous() {
-        plat::guarded([this] { owner_->previous(); });
-    }
-    void Seek(qlonglong offset) {
-        plat::guarded([&] { owner_->seek(offset); });
-    }
-    void SetPosition(const QDBusObjectPath &track, qlonglong at) {
-        plat::guarded([&] { owner_->setPosition(track.path(), at); });
-    }
-
-  signals:
-    void Seeked(qlonglong position);
-
-  private:
-    TMpris *owner_;
-};
+// What introspection shows of the two interfaces; the bus adds its own.
+constexpr const char *kIntrospection = R"(<interface name="org.mpris.MediaPlayer2">
+  <method name="Raise"/>
+  <method name="Quit"/>
+  <property name="CanQuit" type="b" access="read"/>
+  <property name="CanRaise" type="b" access="read"/>
+  <property name="HasTrackList" type="b" access="read"/>
+  <property name="Identity" type="s" access="read"/>
+  <property name="DesktopEntry" type="s" access="read"/>
+  <property name="SupportedUriSchemes" type="as" access="read"/>
+  <property name="SupportedMimeTypes" type="as" access="read"/>
+</interface>
+<interface name="org.mpris.MediaPlayer2.Player">
+  <method name="Next"/>
+  <method name="Previous"/>
+  <method name="Pause"/>
+  <method name="PlayPause"/>
+  <method name="Stop"/>
+  <method name="Play"/>
+  <method name="Seek"><arg name="Offset" type="x" direction="in"/></method>
+  <method name="SetPosition">
+    <arg name="TrackId" type="o" direction="in"/>
+    <arg name="Position" type="x" direction="in"/>
+  </method>
+  <signal name="Seeked"><arg name="Position" type="x"/></signal>
+  <property name="PlaybackStatus" type="s" access="read"/>
+  <property name="LoopStatus" type="s" access="readwrite"/>
+  <property name="Rate" type="d" access="read"/>
+  <property name="MinimumRate" type="d" access="read"/>
+  <property name="MaximumRate" type="d" access="read"/>
+  <property name="Volume" type="d" access="read"/>
+  <property name="Metadata" type="a{sv}" access="read"/>
+  <property name="Position" type="x" access="read"/>
+  <property name="CanGoNext" type="b" access="read"/>
+  <property name="CanGoPrevious" type="b" access="read"/>
+  <property name="CanPlay" type="b" access="read"/>
+  <property name="CanPause" type="b" access="read"/>
+  <property name="CanSeek" type="b" access="read"/>
+  <property name="CanControl" type="b" access="read"/>
+</interface>
+)";
 
 } // namespace
 
-TMpris::TMpris(TForm1 *form) : form_(form) {
-    new RootAdaptor(this);
-    new PlayerAdaptor(this);
-}
+TMpris::TMpris(TForm1 *form) : form_(form) {}
 
 TMpris::~TMpris() {
     if (busName_.isEmpty()) return;
@@ -171,8 +114,11 @@ TMpris::~TMpris() {
 bool TMpris::registerOnBus() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
-    if (!bus.registerObject(QString::fromLatin1(kObjectPath), this,
-                            QDBusConnection::ExportAdaptors))
+    // The object answers its messages itself: Qt's adaptors give a property
+    // write no way to refuse a value (a loop status the player does not
+    // have) as an invalid argument.
+    if (!bus.registerVirtualObject(QString::fromLatin1(kObjectPath), this,
+                                   QDBusConnection::SingleNode))
         return false;
     // One player runs at a time, but a name left by another program that
     // calls itself so must not keep this one off the bus.
@@ -216,18 +162,13 @@ QString TMpris::loopStatus() const {
     return loopOf(form_->state());
 }
 
-void TMpris::setLoopStatus(const QString &status) {
+bool TMpris::setLoopStatus(const QString &status) {
     // Repeat covers the whole list (a single file repeats as a list of one
     // does): there is no repeat of one track within a list.
-    if (status == QLatin1String("Playlist") || status == QLatin1String("None")) {
-        form_->setRepeat(status == QLatin1String("Playlist"));
-        afterCommand();
-    } else if (calledFromDBus()) {
-        sendErrorReply(QDBusError::InvalidArgs,
-                       QStringLiteral("LoopStatus \"%1\": the player repeats the whole list "
-                                      "(\"Playlist\") or nothing (\"None\")")
-                           .arg(status));
-    }
+    if (status != QLatin1String("Playlist") && status != QLatin1String("None")) return false;
+    form_->setRepeat(status == QLatin1String("Playlist"));
+    afterCommand();
+    return true;
 }
 
 qlonglong TMpris::position() const {
@@ -282,7 +223,7 @@ void TMpris::seek(qlonglong offsetUs) {
     form_->seekTo(std::max<qlonglong>(before.position + offsetUs / 1000, 0));
     const TPlayerState after = form_->state();
     if (after.open && after.medium == before.medium && after.position < after.length)
-        emit seeked(qlonglong(after.position) * 1000);
+        announceSeek(qlonglong(after.position) * 1000);
     afterCommand();
 }
 
@@ -294,7 +235,7 @@ void TMpris::setPosition(const QString &track, qlonglong positionUs) {
     form_->seekTo(positionUs / 1000);
     const TPlayerState after = form_->state();
     if (after.open && after.medium == before.medium && after.position < after.length)
-        emit seeked(qlonglong(after.position) * 1000);
+        announceSeek(qlonglong(after.position) * 1000);
     afterCommand();
 }
 
@@ -304,6 +245,16 @@ void TMpris::raise() {
 
 void TMpris::quit() {
     form_->quitPlayer();
+}
+
+void TMpris::announceSeek(qlonglong positionUs) {
+    emit seeked(positionUs);
+    if (busName_.isEmpty()) return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
+                                   QString::fromLatin1(kPlayerInterface), QStringLiteral("Seeked"));
+    signal << positionUs;
+    QDBusConnection::sessionBus().send(signal);
 }
 
 void TMpris::afterCommand() {
@@ -330,11 +281,128 @@ void TMpris::announce(const TPlayerState &now) {
     }
     told_ = told;
     if (changed.isEmpty()) return; // a change clients do not see (stopped, not ready)
-    QDBusMessage signal = QDBusMessage::createSignal(
-        QString::fromLatin1(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
+                                                     QString::fromLatin1(kPropertiesInterface),
+                                                     QStringLiteral("PropertiesChanged"));
     signal << QString::fromLatin1(kPlayerInterface) << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
+}
+
+QString TMpris::introspect(const QString &) const {
+    return QString::fromLatin1(kIntrospection);
+}
+
+QVariantMap TMpris::properties(const QString &interface) const {
+    if (interface == QLatin1String(kRootInterface))
+        return {{"CanQuit", true},
+                {"CanRaise", true},
+                {"HasTrackList", false},
+                {"Identity", QString::fromUtf8(ui::kAppTitle)},
+                {"DesktopEntry", QStringLiteral("pinply")},
+                // Files come in by the player's own ways.
+                {"SupportedUriSchemes", QStringList()},
+                {"SupportedMimeTypes", QStringList()}};
+    if (interface == QLatin1String(kPlayerInterface)) {
+        const TPlayerState now = form_->state();
+        return {{"PlaybackStatus", statusOf(now)},
+                {"LoopStatus", loopOf(now)},
+                {"Rate", 1.0},
+                {"MinimumRate", 1.0},
+                {"MaximumRate", 1.0},
+                {"Volume", 1.0},
+                {"Metadata", metadataOf(now)},
+                {"Position", now.open ? qlonglong(now.position) * 1000 : qlonglong(0)},
+                {"CanGoNext", now.canNext},
+                {"CanGoPrevious", now.canPrevious},
+                {"CanPlay", now.open},
+                {"CanPause", now.open},
+                {"CanSeek", now.open},
+                {"CanControl", true}};
+    }
+    return {};
+}
+
+bool TMpris::handleMessage(const QDBusMessage &message, const QDBusConnection &bus) {
+    const QString interface = message.interface();
+    const QString member = message.member();
+    const QString signature = message.signature();
+    const QList<QVariant> args = message.arguments();
+    auto reply = [&](const QList<QVariant> &values = {}) {
+        QDBusMessage r = message.createReply(values);
+        bus.send(r);
+        return true;
+    };
+    auto refuse = [&](QDBusError::ErrorType type, const QString &text) {
+        bus.send(message.createErrorReply(type, text));
+        return true;
+    };
+
+    if (interface == QLatin1String(kPropertiesInterface)) {
+        // Reads raise nothing: they need no guard, and so can open no box.
+        if (member == QLatin1String("GetAll") && signature == QLatin1String("s")) {
+            const QVariantMap all = properties(args[0].toString());
+            if (all.isEmpty()) return refuse(QDBusError::UnknownInterface, args[0].toString());
+            return reply({QVariant::fromValue(all)});
+        }
+        if (member == QLatin1String("Get") && signature == QLatin1String("ss")) {
+            const QVariantMap all = properties(args[0].toString());
+            const auto it = all.find(args[1].toString());
+            if (it == all.end()) return refuse(QDBusError::UnknownProperty, args[1].toString());
+            return reply({QVariant::fromValue(QDBusVariant(*it))});
+        }
+        if (member == QLatin1String("Set") && signature == QLatin1String("ssv")) {
+            const QString name = args[1].toString();
+            if (!properties(args[0].toString()).contains(name))
+                return refuse(QDBusError::UnknownProperty, name);
+            if (args[0].toString() != QLatin1String(kPlayerInterface) ||
+                name != QLatin1String("LoopStatus"))
+                return refuse(QDBusError::PropertyReadOnly, name + " cannot be set");
+            const QVariant value = qvariant_cast<QDBusVariant>(args[2]).variant();
+            bool taken = false;
+            if (value.metaType() == QMetaType::fromType<QString>())
+                plat::guarded([&] { taken = setLoopStatus(value.toString()); });
+            if (!taken)
+                return refuse(QDBusError::InvalidArgs,
+                              QStringLiteral("LoopStatus: the player repeats the whole list "
+                                             "(Playlist) or nothing (None)"));
+            return reply();
+        }
+        return false;
+    }
+
+    // Commands: each runs as a handler does, its failure shown as a
+    // handler's is; the caller has its answer in any case.
+    using Command = std::function<void()>;
+    Command command;
+    if (interface == QLatin1String(kRootInterface) && signature.isEmpty()) {
+        if (member == QLatin1String("Raise")) command = [this] { raise(); };
+        if (member == QLatin1String("Quit")) command = [this] { quit(); };
+    } else if (interface == QLatin1String(kPlayerInterface)) {
+        if (signature.isEmpty()) {
+            if (member == QLatin1String("Play")) command = [this] { play(); };
+            if (member == QLatin1String("Pause")) command = [this] { stop(); };
+            if (member == QLatin1String("PlayPause")) command = [this] { playPause(); };
+            if (member == QLatin1String("Stop")) command = [this] { stop(); };
+            if (member == QLatin1String("Next")) command = [this] { next(); };
+            if (member == QLatin1String("Previous")) command = [this] { previous(); };
+        } else if (member == QLatin1String("Seek") && signature == QLatin1String("x")) {
+            command = [this, offset = args[0].toLongLong()] { seek(offset); };
+        } else if (member == QLatin1String("SetPosition") && signature == QLatin1String("ox")) {
+            command = [this, track = qvariant_cast<QDBusObjectPath>(args[0]).path(),
+                       at = args[1].toLongLong()] { setPosition(track, at); };
+        }
+    }
+    if (!command) {
+        if (interface != QLatin1String(kRootInterface) &&
+            interface != QLatin1String(kPlayerInterface))
+            return false; // introspection and the like: the bus's own answers
+        return refuse(QDBusError::UnknownMethod, member + " (" + signature + ")");
+    }
+    // The answer goes first: Quit ends the program, and a command may wait
+    // in a box (a file that does not open) while the caller waits for it.
+    reply();
+    plat::guarded(command);
+    return true;
 }
 
 #include "mpris.moc"

@@ -3,7 +3,7 @@
 // keys, the desktop's "now playing" widget and playerctl can see and drive
 // it. It drives the window only through the window's door for remote
 // controls, as the buttons, the bar and the menu do.
-#include <QDBusContext>
+#include <QDBusVirtualObject>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -11,7 +11,7 @@
 
 #include "app/mein.h"
 
-class TMpris : public QObject, protected QDBusContext {
+class TMpris : public QDBusVirtualObject {
     Q_OBJECT
   public:
     explicit TMpris(TForm1 *form);
@@ -35,7 +35,8 @@ class TMpris : public QObject, protected QDBusContext {
     QString trackId() const;
 
     // What clients ask for.
-    void setLoopStatus(const QString &status);
+    // False for a status the player does not have ("Track" among them).
+    bool setLoopStatus(const QString &status);
     void play();
     void stop();
     void playPause();
@@ -46,10 +47,16 @@ class TMpris : public QObject, protected QDBusContext {
     void raise();
     void quit();
 
+    // The bus's side: introspection, properties and commands.
+    QString introspect(const QString &path) const override;
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &bus) override;
+
   signals:
     void seeked(qlonglong positionUs);
 
   private:
+    QVariantMap properties(const QString &interface) const;
+    void announceSeek(qlonglong positionUs);
     // Tells clients what differs between `now` and what they were last told.
     void announce(const TPlayerState &now);
     void afterCommand();

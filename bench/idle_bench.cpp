@@ -4,7 +4,9 @@
 // and, where it is installed, Audacious (run as a plain user with a home of
 // its own), interleaved, medians of several runs.
 //
-// Usage: idle_bench [seconds=60] [runs=3] [pinply]   (needs $DISPLAY)
+// Usage: idle_bench [seconds=60] [runs=3] [pinply [another-pinply...]]
+//   (needs $DISPLAY; further players, an earlier build say, run beside the
+//   first in the same rounds, each under its path)
 #include "bench/app_bench_util.h"
 
 #include <cstdio>
@@ -78,6 +80,11 @@ int main(int argc, char **argv) {
     chown(home.c_str(), 65534, 65534);
 
     std::vector<Program> programs = {{"pinply", {copy}, {}, {}}};
+    for (int i = 4; i < argc; ++i) {
+        const std::string other = (dir.path / ("pinply-" + std::to_string(i))).string();
+        std::filesystem::copy_file(argv[i], other);
+        programs.push_back({argv[i], {other}, {}, {}});
+    }
     if (exists("/usr/bin/mpv"))
         programs.push_back(
             {"mpv --idle --force-window",
@@ -117,7 +124,6 @@ int main(int argc, char **argv) {
     for (const Program &p : programs)
         std::printf("  %-28s %10.0f %18.1f\n", p.name.c_str(), bench::median(p.cpu),
                     bench::median(p.switchesPerS));
-    std::printf(
-        "goal: pinply under 15 switches/s, fewer than Audacious, CPU at most Audacious's\n");
+    std::printf("goal: pinply's switches/s at most 2 x mpv's, CPU at most Audacious's\n");
     return 0;
 }

@@ -13,7 +13,9 @@
 // and closed with SIGTERM once the file has played; the peers end by
 // themselves; cvlc, which refuses to run as root, plays as nobody.
 //
-// Usage: player_bench [runs] [pinply]   (needs $DISPLAY)
+// Usage: player_bench [runs] [pinply [another-pinply...]]
+//   (needs $DISPLAY; further players, an earlier build say, play beside the
+//   first in the same rounds, each under its path)
 #include "bench/app_bench_util.h"
 #include "playback/gst_backend.h"
 
@@ -126,6 +128,11 @@ int main(int argc, char **argv) {
                               "--vo=x11", "--hwdec=no", f});
          }},
     };
+    for (int i = 3; i < argc; ++i) {
+        const std::string other = (dir.path / ("pinply-" + std::to_string(i))).string();
+        std::filesystem::copy_file(argv[i], other);
+        peers.push_back({argv[i], [=](const std::string &f) { return playInPlayer(other, f); }});
+    }
     if (access("/usr/bin/cvlc", X_OK) == 0) {
         // VLC refuses to run as root: it plays as nobody, with a home of its
         // own, from a folder anyone may read.

@@ -124,7 +124,9 @@ TEST_F(RemoteTest, LoopStatusIsTheMenusRepeat) {
     startRemote();
     for (const auto &[asked, wantRepeat] :
          {std::pair{"Playlist", 1}, {"Track", 1}, {"garbage", 1}, {"None", 0}, {"Track", 0}}) {
-        handle([&] { mpris->setLoopStatus(asked); });
+        bool taken = false;
+        handle([&] { taken = mpris->setLoopStatus(asked); });
+        EXPECT_EQ(taken, asked == std::string("Playlist") || asked == std::string("None"));
         EXPECT_EQ(form->repeatOn, wantRepeat) << asked;
         form->PopupMenu1Popup();
         EXPECT_EQ(form->pmKurikaesi->isChecked(), wantRepeat == 1) << asked;

@@ -213,6 +213,26 @@ TEST(DesktopX11, SetPositionAtTheEndGoesOnToTheNextFile) {
     EXPECT_TRUE(player.waitForExit(10000));
 }
 
+// Repeat is of the whole list or nothing: any other loop status is refused
+// as an invalid argument, and repeat stays as it was.
+TEST(DesktopX11, AnInvalidLoopStatusIsRefused) {
+    SessionBus bus;
+    Sandbox box;
+    Player player(box);
+    ASSERT_NE(player.waitForWindow(), 0u);
+    ASSERT_TRUE(waitUntil(onTheBus));
+    for (const char *value : {"string:Track", "string:garbage", "int32:42"}) {
+        const QString reply =
+            call({"org.freedesktop.DBus.Properties.Set", "string:org.mpris.MediaPlayer2.Player",
+                  "string:LoopStatus", QString("variant:") + value});
+        EXPECT_TRUE(reply.contains("org.freedesktop.DBus.Error.InvalidArgs"))
+            << value << ": " << reply.toStdString();
+        EXPECT_EQ(ctl({"loop"}), "None") << value;
+    }
+    callQuit("org.mpris.MediaPlayer2.pinply");
+    EXPECT_TRUE(player.waitForExit(10000));
+}
+
 // A first file that does not open keeps the window's start in its error box:
 // the player is on the bus all the same, and Quit ends it there, the box
 // taking its own answer.
