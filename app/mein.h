@@ -60,16 +60,22 @@ class TForm1 : public QWidget {
     QWidget *Panel1 = nullptr;
 
     // Timers.
-    TTimer *Timer1 = nullptr;
-    TTimer *Timer2 = nullptr;
-    TTimer *Timer3 = nullptr;
-    TTimer *playTimer = nullptr;
+    TTimer *Timer1 = nullptr;    // times a left press
+    TTimer *Timer2 = nullptr;    // returns the background to cyan
+    TTimer *Timer3 = nullptr;    // watches the foreground window
+    TTimer *playTimer = nullptr; // the poller
 
     // Popup menu.
     QMenu *PopupMenu1 = nullptr;
-    QAction *pmOpen = nullptr, *pmfoldOpen = nullptr, *N2 = nullptr, *pmKurikaesi = nullptr,
-            *pmVajHel = nullptr, *pmSaisyou = nullptr, *pmCansel = nullptr, *N1 = nullptr,
-            *pmSyuryo = nullptr;
+    QAction *pmOpen = nullptr;      // open files
+    QAction *pmfoldOpen = nullptr;  // open a folder with its subfolders
+    QAction *N2 = nullptr;          // separator
+    QAction *pmKurikaesi = nullptr; // kurikaeshi, "repeat": on or off
+    QAction *pmVajHel = nullptr;    // bājon & herupu, "version and help"
+    QAction *pmSaisyou = nullptr;   // saishō(-ka), "minimise"
+    QAction *pmCansel = nullptr;    // kyanseru, "cancel": close the menu
+    QAction *N1 = nullptr;          // separator
+    QAction *pmSyuryo = nullptr;    // shūryō, "end": exit
 
     // Shared state of the window's handlers.
     uintptr_t mainWindowHandle = 0;
@@ -81,8 +87,9 @@ class TForm1 : public QWidget {
     bool longPress = false;
     int32_t holdTicks = 0;
     int32_t flashTicks = 0;
-    int32_t repeatOn = 0;
-    // memoFilmei, fileCount, fileIndex and currentFile.
+    int32_t repeatOn = 0; // repeat, on only when exactly 1; stored as "kurikaesi"
+    // memoFilmei (memo of file names: the entries), fileCount, fileIndex
+    // and currentFile.
     TPlaylist playlist;
     std::string openedFile;
     bool openFailed = false;
@@ -112,14 +119,15 @@ class TForm1 : public QWidget {
     void writeSettings(TSettings &settings);
 
     // Playlist.
-    void tugie();
-    void modoru();
+    void tugie();  // tsugi e, "to the next": step to the next entry
+    void modoru(); // modoru, "go back": step to the previous entry
     void BitBtn1Click();
     void BitBtn2Click();
+    // fairu-mei hyōji, "show the file name": the status line's text.
     std::string filemeihyouji(const std::string &state);
 
     // Playback controller.
-    void mediaEturan();
+    void mediaEturan(); // media etsuran, "view the media": open and play the entry
     void playTimerTimer();
     void ScrollBar1Scroll();
 
@@ -155,10 +163,10 @@ class TForm1 : public QWidget {
     // dialogs, dropped files.
     TFindFile *FindFile1 = nullptr;
     TFolderDialog *FolderDialog1 = nullptr;
-    QFileDialog *OpenDialog1 = nullptr; // made on first use
-    bool chkKakucyoOk(const std::string &path) const;
+    QFileDialog *OpenDialog1 = nullptr;               // made on first use
+    bool chkKakucyoOk(const std::string &path) const; // kakuchō, "extension": accepted?
     bool myIsFolder(const std::string &path) const;
-    void fordaKensaku(const std::string &path);
+    void fordaKensaku(const std::string &path); // forudā kensaku, "folder search"
     void FindFile1Find(TFindFile *Sender, const TFindData &FindData, const std::string &CurrentDir,
                        bool &Cancel);
     void pmOpenClick();
@@ -167,8 +175,8 @@ class TForm1 : public QWidget {
     void WMDropFiles(const std::vector<std::string> &paths);
 
     // Window shape.
-    void makeRgn();
-    void futiRgn(QPainter &canvas);
+    void makeRgn();                 // the outline's region
+    void futiRgn(QPainter &canvas); // fuchi, "rim": the outline's thin black frame
     void FormPaint(QPainter &canvas);
 
     // Mouse gestures.
@@ -183,11 +191,11 @@ class TForm1 : public QWidget {
 
     // Popup menu commands.
     void PopupMenu1Popup();
-    void pmKurikaesiClick();
-    void pmVajHelClick();
-    void pmSaisyouClick();
-    void pmCanselClick();
-    void pmSyuryoClick();
+    void pmKurikaesiClick(); // repeat on or off
+    void pmVajHelClick();    // version and help
+    void pmSaisyouClick();   // minimise
+    void pmCanselClick();    // close the menu, hand the focus back
+    void pmSyuryoClick();    // exit
 
     // Sizes the window, keeping its top-left corner.
     void SetWidth(int w);
