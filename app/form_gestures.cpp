@@ -64,9 +64,9 @@ void TForm1::WMLButtonUp() {
     Timer1->SetInterval(0);
     plat::setForegroundWindow(lastForeground);
     if (longPress)
-        MediaPlayer1->Play();
+        playMedium();
     else
-        MediaPlayer1->Stop();
+        stopMedium();
     Timer2->SetInterval(100);
     flashTicks = 0;
 }
