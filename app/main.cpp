@@ -21,6 +21,11 @@ int main(int argc, char **argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     int toolkitArgc = 1;
     char *toolkitArgv[] = {argv[0], nullptr};
+    // The window's pixels go to the X server in its requests, not through
+    // shared memory: before painting into a shared segment again the toolkit
+    // waits for the server to be done with it (a round trip on every repaint
+    // of the position bar), and the player's paints are small.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     TApplication app(toolkitArgc, toolkitArgv);
     QFont::insertSubstitution("ＭＳ Ｐゴシック", "IPAPGothic");
     QApplication::setApplicationName("pinply");
