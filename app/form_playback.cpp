@@ -150,7 +150,7 @@ std::string TForm1::filemeihyouji(const std::string &state) {
 
 void TForm1::showStatus(const std::string &text) {
     // The poller shows the same text five times a second; a line edit given
-    // its own text again still repaints.
+    // its own text again still lays it out anew.
     const QString line = plat::toQString(text);
     if (Edit1->text() != line) Edit1->setText(line);
 }

@@ -5,6 +5,7 @@
 #include "form_fixture.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <fstream>
 
 namespace {
@@ -167,6 +168,44 @@ TEST_F(RemoteTest, EveryPollSignalsTheStateItLeft) {
     EXPECT_EQ(seen[1].file, "/m/b.mid");
     EXPECT_NE(seen[1].medium, seen[0].medium);
     EXPECT_TRUE(seen[1].canPrevious);
+}
+
+} // namespace
+
+namespace {
+
+// Counts the paints of the widgets it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Five polls a second while a long medium plays: the status line says the
+// same, and the bar's thumb stays on its pixel, so nothing is painted.
+TEST_F(FormTest, APollThatChangesNothingOnScreenPaintsNothing) {
+    sim->fallback.lengthMs = 3600000; // an hour: the thumb moves every ~40 s
+    start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    loadList(kThree, 0);
+    tick(200);
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    for (QWidget *w : {static_cast<QWidget *>(form.get()), static_cast<QWidget *>(form->Edit1),
+                       static_cast<QWidget *>(form->ScrollBar1)})
+        w->installEventFilter(&counter);
+    for (int i = 0; i < 10; ++i) {
+        tick(200);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(form->ScrollBar1->value(), 2200); // the bar knows the place all the same
+    // A thumb that moves is painted.
+    tick(1800000);
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
 }
 
 } // namespace
