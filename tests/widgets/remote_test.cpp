@@ -193,8 +193,9 @@ TEST_F(FormTest, APollThatChangesNothingOnScreenPaintsNothing) {
     tick(200);
     QCoreApplication::processEvents();
     PaintCounter counter;
-    for (QWidget *w : {static_cast<QWidget *>(form.get()), static_cast<QWidget *>(form->Edit1),
-                       static_cast<QWidget *>(form->ScrollBar1)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(form.get()), static_cast<QWidget *>(form->Edit1),
+          static_cast<QWidget *>(form->ScrollBar1), static_cast<QWidget *>(form->MediaPlayer1)})
         w->installEventFilter(&counter);
     for (int i = 0; i < 10; ++i) {
         tick(200);
