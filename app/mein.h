@@ -30,15 +30,15 @@ class TForm2;
 // small value, compared as a whole, so that a watcher tells its clients of
 // a change only when there is one.
 struct TPlayerState {
-    bool open = false;    // a medium is open on the device
-    uint16_t medium = 0;  // which open that is: a new number for every open
-    uint8_t mode = 0;     // the device's mode (media::Mode...)
-    int32_t position = 0; // in the device's unit, milliseconds
-    int32_t length = 0;   //
-    std::string file;     // openedFile: the path last handed to the device
-    int32_t repeatOn = 0; //
-    bool canNext = false; // a step forward would make another entry current
-    bool canPrevious = false;
+    bool open = false;        // a medium is open on the device
+    uint16_t medium = 0;      // which open that is: a new number for every open
+    uint8_t mode = 0;         // the device's mode (media::Mode...)
+    int32_t position = 0;     // position and length in the device's unit,
+    int32_t length = 0;       // milliseconds
+    std::string file;         // openedFile: the path last handed to the device
+    int32_t repeatOn = 0;     // as the window has it: on only when exactly 1
+    bool canNext = false;     // a step forward would make another entry current
+    bool canPrevious = false; // and a step back
     bool operator==(const TPlayerState &) const = default;
 };
 
