@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,10 +20,22 @@ namespace {
 
 struct Sample {
     double cpuS = 0;
-    long switches = 0;
+    std::map<std::string, long> switches; // by thread
 };
 
-// CPU time and context switches of a process, its threads summed.
+// Context switches between two samples: a thread that ends in between (a
+// pool's idle thread, say) takes its count with it, so each thread counts
+// from its first sample on; what an ending thread did is left out.
+long switchesBetween(const Sample &a, const Sample &b) {
+    long n = 0;
+    for (const auto &[task, count] : b.switches) {
+        const auto before = a.switches.find(task);
+        n += count - (before == a.switches.end() ? 0 : before->second);
+    }
+    return n;
+}
+
+// CPU time and context switches of a process, by thread.
 Sample sample(pid_t pid) {
     Sample s;
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -46,7 +59,8 @@ Sample sample(pid_t pid) {
         while (std::getline(status, line)) {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
                 line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                s.switches += std::stol(line.substr(line.find(':') + 1));
+                s.switches[task.path().filename().string()] +=
+                    std::stol(line.substr(line.find(':') + 1));
         }
     }
     return s;
@@ -116,7 +130,7 @@ int main(int argc, char **argv) {
             kill(pid, SIGKILL);
             bench::reap(pid);
             p.cpu.push_back((b.cpuS - a.cpuS) * 1000);
-            p.switchesPerS.push_back(double(b.switches - a.switches) / seconds);
+            p.switchesPerS.push_back(double(switchesBetween(a, b)) / seconds);
         }
     }
     std::printf("idle %d s with a window and nothing loaded, median of %d runs:\n", seconds, runs);
