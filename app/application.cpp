@@ -3,7 +3,9 @@
 #include "platform/guard.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <exception>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -11,13 +13,28 @@ BoxHook &hook() {
     static BoxHook h;
     return h;
 }
+std::vector<QPointer<QMessageBox>> &openBoxes() {
+    static std::vector<QPointer<QMessageBox>> boxes;
+    return boxes;
+}
+bool answerAtOnce = false;
 } // namespace
+
+void answerOpenBoxes() {
+    for (const QPointer<QMessageBox> &box : openBoxes())
+        if (box) box->done(QMessageBox::Ok);
+}
+
+void answerLaterBoxes(bool on) {
+    answerAtOnce = on;
+}
 
 void setBoxHook(BoxHook h) {
     hook() = std::move(h);
 }
 
 void messageBox(const std::string &text, const std::string &caption, Icon icon) {
+    if (answerAtOnce) return;
     if (hook()) {
         hook()(text, caption, icon);
         return;
@@ -25,7 +42,9 @@ void messageBox(const std::string &text, const std::string &caption, Icon icon) 
     QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Warning,
                     QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    openBoxes().emplace_back(&box);
     box.exec();
+    std::erase(openBoxes(), QPointer<QMessageBox>(&box));
 }
 
 std::string standardErrorText(const std::string &what) {

@@ -13,6 +13,13 @@ enum class Icon { Error, Exclamation };
 // A modal message box with one OK button, modal for the whole application.
 void messageBox(const std::string &text, const std::string &caption, Icon icon);
 
+// The boxes waiting now take their default answer (OK): their loops end
+// once the caller returns to them.
+void answerOpenBoxes();
+// From now on every box takes its default answer at once: the program is
+// ending, and nobody is there to answer. (Tests turn it off again.)
+void answerLaterBoxes(bool on = true);
+
 // Tests capture boxes instead of showing them.
 using BoxHook = std::function<void(const std::string &text, const std::string &caption, Icon)>;
 void setBoxHook(BoxHook hook);

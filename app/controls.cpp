@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QStylePainter>
 #include <tuple>
 #include <utility>
@@ -83,4 +84,34 @@ void TBitBtn::paintEvent(QPaintEvent *) {
     const int top = (height() - size.height()) / 2 + shift;
     const int left = layout_ == blGlyphLeft ? shift : width() - size.width() + shift;
     p.drawImage(QPoint(left, top), glyph);
+}
+
+TScrollBar::TScrollBar(Qt::Orientation orientation, QWidget *parent)
+    : QScrollBar(orientation, parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QRect TScrollBar::thumb() const {
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+}
+
+void TScrollBar::sliderChange(SliderChange change) {
+    if (change == SliderValueChange) {
+        const QRect now = thumb();
+        if (now == painted_) return;
+        painted_ = now;
+    }
+    QScrollBar::sliderChange(change);
+}
+
+void TScrollBar::paintEvent(QPaintEvent *event) {
+    // Not every style covers every pixel of the bar.
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+    }
+    painted_ = thumb();
+    QScrollBar::paintEvent(event);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The window's own picture controls: the character picture and the step
-// buttons with their arrow strips.
+// The window's own controls: the character picture, the step buttons with
+// their arrow strips, and the position bar.
 #include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QWidget>
 
 // The character picture: drawn on the window's surface, beneath every other
@@ -38,4 +39,20 @@ class TBitBtn : public QPushButton {
   private:
     Layout layout_;
     QImage normal_, disabled_, normal2x_, disabled2x_;
+};
+
+// The position bar. The poller sets its value five times a second, while its
+// thumb moves a pixel only every so often: it repaints when the thumb moves,
+// and paints all of itself, so that the window beneath is not painted again.
+class TScrollBar : public QScrollBar {
+  public:
+    TScrollBar(Qt::Orientation orientation, QWidget *parent);
+
+  protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent *) override;
+
+  private:
+    QRect thumb() const;
+    QRect painted_; // the thumb as last asked to be painted
 };

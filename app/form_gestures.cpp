@@ -2,6 +2,7 @@
 // click opens the menu, a short left click stops and a long left press plays.
 #include "app/mein.h"
 #include "platform/desktop.h"
+#include "platform/guard.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -63,9 +64,9 @@ void TForm1::WMLButtonUp() {
     Timer1->SetInterval(0);
     plat::setForegroundWindow(lastForeground);
     if (longPress)
-        MediaPlayer1->Play();
+        playMedium();
     else
-        MediaPlayer1->Stop();
+        stopMedium();
     Timer2->SetInterval(100);
     flashTicks = 0;
 }
@@ -97,4 +98,19 @@ void TForm1::Timer3Timer() {
     // managers pass through it between one active window and the next, and a
     // tick that lands there would make the next hand-back do nothing.
     if (foreground != 0 && foreground != mainWindowHandle) lastForeground = foreground;
+}
+
+void TForm1::watchForeground() {
+    // Timer3 keeps lastForeground at most 100 ms out of date. Where the
+    // window manager announces every change of the active window, each
+    // announcement does Timer3's work at once and Timer3 rests, so that an
+    // idle player is not woken ten times a second; it ticks again where (or
+    // while) no window manager names the active window.
+    plat::onForegroundChange(plat::guard([this] { followForeground(); }));
+    if (plat::foregroundAnnounced()) followForeground();
+}
+
+void TForm1::followForeground() {
+    Timer3Timer();
+    Timer3->SetInterval(plat::foregroundAnnounced() ? 0 : 100);
 }

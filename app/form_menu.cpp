@@ -39,6 +39,10 @@ void TForm1::pmKurikaesiClick() {
     }
 }
 
+void TForm1::setRepeat(bool on) {
+    if ((repeatOn == 1) != on) pmKurikaesiClick();
+}
+
 void TForm1::pmVajHelClick() {
     if (!help_) {
         help_ = std::make_unique<TForm2>();
@@ -71,6 +75,12 @@ void TForm1::restoreTogether() {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     if (help_ && help_->isVisible() && help_->isMinimized())
         help_->setWindowState(help_->windowState() & ~Qt::WindowMinimized);
+}
+
+void TForm1::showInFront() {
+    restoreTogether();
+    raise();
+    activateWindow();
 }
 
 void TForm1::changeEvent(QEvent *event) {

@@ -7,6 +7,7 @@
 #include "platform/text.h"
 
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -54,15 +55,18 @@ void TForm1::mediaEturan() {
 }
 
 void TForm1::playTimerTimer() {
+    poll();
+    if (isSignalConnected(QMetaMethod::fromSignal(&TForm1::polled))) emit polled(state());
+}
+
+void TForm1::poll() {
     if (MediaPlayer1->Error() != 0) {
         playTimer->SetInterval(0);
         return;
     }
     // Asking the mode never raises: a failure would show in Error at the next tick.
     const uint8_t mode = MediaPlayer1->Mode();
-    auto show = [this](const char *state) {
-        Edit1->setText(plat::toQString(filemeihyouji(state)));
-    };
+    auto show = [this](const char *state) { showStatus(filemeihyouji(state)); };
     auto follow = [this] {
         ScrollBar1->setMaximum(MediaPlayer1->Length());
         ScrollBar1->setValue(MediaPlayer1->Position());
@@ -128,17 +132,83 @@ void TForm1::modoru() {
 }
 
 void TForm1::BitBtn1Click() {
-    playTimer->SetInterval(0);
-    modoru();
+    stepBack();
 }
 
 void TForm1::BitBtn2Click() {
+    stepNext();
+}
+
+std::string TForm1::filemeihyouji(const std::string &state) {
+    const QString hint = plat::toQString(openedFile);
+    // The hint is set anew only when it changes: a hint shown while the
+    // pointer rests on the line would otherwise be redone at every tick.
+    if (Edit1->toolTip() != hint) Edit1->setToolTip(hint);
+    return state + " " + std::to_string(playlist.fileIndex + 1) + "/" +
+           std::to_string(playlist.fileCount) + " " + std::string(plat::fileNameOf(openedFile));
+}
+
+void TForm1::showStatus(const std::string &text) {
+    // The poller shows the same text five times a second; a line edit given
+    // its own text again still lays it out anew.
+    const QString line = plat::toQString(text);
+    if (Edit1->text() != line) Edit1->setText(line);
+}
+
+// --- The door for remote controls -------------------------------------------
+
+void TForm1::playMedium() {
+    MediaPlayer1->Play();
+}
+
+void TForm1::stopMedium() {
+    MediaPlayer1->Stop();
+}
+
+void TForm1::stepNext() {
     playTimer->SetInterval(0);
     tugie();
 }
 
-std::string TForm1::filemeihyouji(const std::string &state) {
-    Edit1->setToolTip(plat::toQString(openedFile));
-    return state + " " + std::to_string(playlist.fileIndex + 1) + "/" +
-           std::to_string(playlist.fileCount) + " " + std::string(plat::fileNameOf(openedFile));
+void TForm1::stepBack() {
+    playTimer->SetInterval(0);
+    modoru();
+}
+
+void TForm1::seekTo(int64_t position) {
+    const int32_t length = MediaPlayer1->Length(); // raises when nothing is open
+    if (position >= length) {
+        // Played to its end, as far as the list is concerned: the bar's seek
+        // would play on from there, and the device starts a medium that is at
+        // its end again from the start.
+        ScrollBar1->setMaximum(length);
+        ScrollBar1->setValue(length);
+        MediaPlayer1->SetPosition(length);
+        if (playTimer->Interval() != 0) playTimerTimer();
+        return;
+    }
+    ScrollBar1->setMaximum(length);
+    ScrollBar1->setValue(int(std::max<int64_t>(position, 0)));
+    ScrollBar1Scroll();
+}
+
+void TForm1::quitPlayer() {
+    // A box that waits holds the program in its own loop: it takes its
+    // default answer, and once the window has closed so do the boxes that
+    // the interrupted handler still raises on its way out. A close that a
+    // failed save refuses shows its box as ever.
+    ui::answerOpenBoxes();
+    pmSyuryoClick();
+    if (!isVisible()) ui::answerLaterBoxes();
+}
+
+TPlayerState TForm1::state() {
+    TPlayerState s;
+    s.open = MediaPlayer1->Observe(s.mode, s.position, s.length);
+    s.medium = MediaPlayer1->DeviceID();
+    s.file = openedFile;
+    s.repeatOn = repeatOn;
+    s.canNext = playlist.canStepNext(repeatOn);
+    s.canPrevious = playlist.canStepBack();
+    return s;
 }

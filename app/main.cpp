@@ -10,7 +10,6 @@
 #include "playback/gst_backend.h"
 
 #include <QFont>
-#include <QTimer>
 #include <clocale>
 #include <cstdio>
 
@@ -36,7 +35,16 @@ int main(int argc, char **argv) {
     char *toolkitArgv[] = {argv[0], platformOption.data(), platform.data(), nullptr};
     int toolkitArgc = platform.empty() ? 1 : 3;
     if (platform.empty()) toolkitArgv[1] = nullptr;
+    // The window's pixels go to the X server in its requests, not through
+    // shared memory: before painting into a shared segment again the toolkit
+    // waits for the server to be done with it (a round trip on every repaint
+    // of the position bar), and the player's paints are small. The switch is
+    // read once, when the toolkit connects; programs started from the player
+    // do not inherit it.
+    const bool noShm = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (noShm) qputenv("QT_XCB_NO_MITSHM", "1");
     TApplication app(toolkitArgc, toolkitArgv);
+    if (noShm) qunsetenv("QT_XCB_NO_MITSHM");
     plat::endWhenDisplayLost();
     QFont::insertSubstitution("ＭＳ Ｐゴシック", "IPAPGothic");
     QApplication::setApplicationName("pinply");
@@ -53,11 +61,12 @@ int main(int argc, char **argv) {
         status = form.endSession();
         QCoreApplication::exit(status);
     }));
-    form.show();
-    // On the session bus once the window is up: the bus costs the window
-    // nothing on its way to the screen.
+    // On the session bus as soon as the window exists: showing it can wait
+    // in a box (a first file that does not open), and a remote control must
+    // reach the player there too.
     TMpris mpris(&form);
-    QTimer::singleShot(0, &mpris, plat::guard([&] { mpris.registerOnBus(); }));
+    mpris.registerOnBus();
+    form.show();
     // Showing can wait in a message box (a first file that does not open),
     // and the session may end the program there.
     if (!ended && form.isVisible()) {

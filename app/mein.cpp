@@ -96,7 +96,7 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
     MediaPlayer1->AutoEnable = false;
     MediaPlayer1->SetDisplay(Panel1);
 
-    ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
+    ScrollBar1 = new TScrollBar(Qt::Horizontal, this);
     ScrollBar1->setObjectName("ScrollBar1");
     ScrollBar1->setGeometry(58, 182, 121, 17);
     ScrollBar1->setToolTip("進行位置");
@@ -129,6 +129,7 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
     Timer1->SetInterval(100);
     Timer2->SetInterval(100);
     Timer3->SetInterval(100);
+    watchForeground();
 
     buildMenu();
     connectMenu();
@@ -141,6 +142,7 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
 }
 
 TForm1::~TForm1() {
+    plat::onForegroundChange(nullptr);
     if (Form2 == help_.get()) Form2 = nullptr;
     if (Form1 == this) Form1 = nullptr;
 }

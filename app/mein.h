@@ -27,6 +27,22 @@ class QAction;
 class TSettings;
 class TForm2;
 
+// What one look at the player finds: the state a remote control shows. A
+// small value, compared as a whole, so that a watcher tells its clients of
+// a change only when there is one.
+struct TPlayerState {
+    bool open = false;        // a medium is open on the device
+    uint16_t medium = 0;      // which open that is: a new number for every open
+    uint8_t mode = 0;         // the device's mode (media::Mode...)
+    int32_t position = 0;     // position and length in the device's unit,
+    int32_t length = 0;       // milliseconds
+    std::string file;         // openedFile: the path last handed to the device
+    int32_t repeatOn = 0;     // as the window has it: on only when exactly 1
+    bool canNext = false;     // a step forward would make another entry current
+    bool canPrevious = false; // and a step back
+    bool operator==(const TPlayerState &) const = default;
+};
+
 class TForm1 : public QWidget {
     Q_OBJECT
   public:
@@ -45,16 +61,22 @@ class TForm1 : public QWidget {
     QWidget *Panel1 = nullptr;
 
     // Timers.
-    TTimer *Timer1 = nullptr;
-    TTimer *Timer2 = nullptr;
-    TTimer *Timer3 = nullptr;
-    TTimer *playTimer = nullptr;
+    TTimer *Timer1 = nullptr;    // times a left press
+    TTimer *Timer2 = nullptr;    // returns the background to cyan
+    TTimer *Timer3 = nullptr;    // watches the foreground window
+    TTimer *playTimer = nullptr; // the poller
 
     // Popup menu.
     QMenu *PopupMenu1 = nullptr;
-    QAction *pmOpen = nullptr, *pmfoldOpen = nullptr, *N2 = nullptr, *pmKurikaesi = nullptr,
-            *pmVajHel = nullptr, *pmSaisyou = nullptr, *pmCansel = nullptr, *N1 = nullptr,
-            *pmSyuryo = nullptr;
+    QAction *pmOpen = nullptr;      // open files
+    QAction *pmfoldOpen = nullptr;  // open a folder with its subfolders
+    QAction *N2 = nullptr;          // separator
+    QAction *pmKurikaesi = nullptr; // kurikaeshi, "repeat": on or off
+    QAction *pmVajHel = nullptr;    // bājon & herupu, "version and help"
+    QAction *pmSaisyou = nullptr;   // saishō(-ka), "minimise"
+    QAction *pmCansel = nullptr;    // kyanseru, "cancel": close the menu
+    QAction *N1 = nullptr;          // separator
+    QAction *pmSyuryo = nullptr;    // shūryō, "end": exit
 
     // Shared state of the window's handlers.
     uintptr_t mainWindowHandle = 0;
@@ -66,8 +88,9 @@ class TForm1 : public QWidget {
     bool longPress = false;
     int32_t holdTicks = 0;
     int32_t flashTicks = 0;
-    int32_t repeatOn = 0;
-    // memoFilmei, fileCount, fileIndex and currentFile.
+    int32_t repeatOn = 0; // repeat, on only when exactly 1; stored as "kurikaesi"
+    // memoFilmei (memo of file names: the entries), fileCount, fileIndex
+    // and currentFile.
     TPlaylist playlist;
     std::string openedFile;
     bool openFailed = false;
@@ -97,25 +120,54 @@ class TForm1 : public QWidget {
     void writeSettings(TSettings &settings);
 
     // Playlist.
-    void tugie();
-    void modoru();
+    void tugie();  // tsugi e, "to the next": step to the next entry
+    void modoru(); // modoru, "go back": step to the previous entry
     void BitBtn1Click();
     void BitBtn2Click();
+    // fairu-mei hyōji, "show the file name": the status line's text.
     std::string filemeihyouji(const std::string &state);
 
     // Playback controller.
-    void mediaEturan();
+    void mediaEturan(); // media etsuran, "view the media": open and play the entry
     void playTimerTimer();
     void ScrollBar1Scroll();
 
+    // The one door for whatever drives the player from outside (MPRIS): the
+    // same calls the buttons, the bar and the menu make. Each can throw as
+    // the handler it stands for; none opens a box of its own.
+    void playMedium(); // the play button
+    void stopMedium(); // the stop button
+    void stepNext();   // BitBtn2, "次のファイルへ"
+    void stepBack();   // BitBtn1, "前のファイルへ"
+    // The bar moved to `position` (clamped to the medium) and its seek. At
+    // or past the length the medium ends as it would by playing to its end:
+    // the list goes on.
+    void seekTo(int64_t position);
+    // The menu's repeat item, set to on or off.
+    void setRepeat(bool on);
+    // Brings the player (and its help window) back from the taskbar, in front.
+    void showInFront();
+    // The menu's exit. While a box waits, the box takes its own default
+    // answer first, and the boxes that follow until the window has closed
+    // take theirs at once.
+    void quitPlayer();
+    // A look at the device and the list; asks the device only from its kept
+    // state and never raises.
+    TPlayerState state();
+
+  signals:
+    // After every run of the poller, with what it left.
+    void polled(const TPlayerState &state);
+
+  public:
     // File intake: the filter, the folder search and its finder, the two
     // dialogs, dropped files.
     TFindFile *FindFile1 = nullptr;
     TFolderDialog *FolderDialog1 = nullptr;
-    QFileDialog *OpenDialog1 = nullptr; // made on first use
-    bool chkKakucyoOk(const std::string &path) const;
+    QFileDialog *OpenDialog1 = nullptr;               // made on first use
+    bool chkKakucyoOk(const std::string &path) const; // kakuchō, "extension": accepted?
     bool myIsFolder(const std::string &path) const;
-    void fordaKensaku(const std::string &path);
+    void fordaKensaku(const std::string &path); // forudā kensaku, "folder search"
     void FindFile1Find(TFindFile *Sender, const TFindData &FindData, const std::string &CurrentDir,
                        bool &Cancel);
     void pmOpenClick();
@@ -124,8 +176,8 @@ class TForm1 : public QWidget {
     void WMDropFiles(const std::vector<std::string> &paths);
 
     // Window shape.
-    void makeRgn();
-    void futiRgn(QPainter &canvas);
+    void makeRgn();                 // the outline's region
+    void futiRgn(QPainter &canvas); // fuchi, "rim": the outline's thin black frame
     void FormPaint(QPainter &canvas);
 
     // Mouse gestures.
@@ -140,11 +192,11 @@ class TForm1 : public QWidget {
 
     // Popup menu commands.
     void PopupMenu1Popup();
-    void pmKurikaesiClick();
-    void pmVajHelClick();
-    void pmSaisyouClick();
-    void pmCanselClick();
-    void pmSyuryoClick();
+    void pmKurikaesiClick(); // repeat on or off
+    void pmVajHelClick();    // version and help
+    void pmSaisyouClick();   // minimise
+    void pmCanselClick();    // close the menu, hand the focus back
+    void pmSyuryoClick();    // exit
 
     // Sizes the window, keeping its top-left corner.
     void SetWidth(int w);
@@ -169,6 +221,10 @@ class TForm1 : public QWidget {
 
   private:
     void buildMenu();
+    void watchForeground();
+    void followForeground();
+    void poll();
+    void showStatus(const std::string &text);
     void connectMenu();
     void restartTimer2();
     void restoreTogether();

@@ -1,15 +1,17 @@
 #pragma once
 // The player on the session bus as an MPRIS 2 media player, so that media
 // keys, the desktop's "now playing" widget and playerctl can see and drive
-// it. Every command runs the window's own handler, as the click would.
+// it. It drives the window only through the window's door for remote
+// controls, as the buttons, the bar and the menu do.
+#include <QDBusVirtualObject>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
 
-class TForm1;
+#include "app/mein.h"
 
-class TMpris : public QObject {
+class TMpris : public QDBusVirtualObject {
     Q_OBJECT
   public:
     explicit TMpris(TForm1 *form);
@@ -21,17 +23,20 @@ class TMpris : public QObject {
     bool registerOnBus();
     const QString &busName() const { return busName_; }
 
-    // What clients read.
-    QString playbackStatus();
-    QVariantMap metadata();
+    // What clients read: a look at the player that asks the device only for
+    // what it keeps, so that a read never raises and never opens a box.
+    QString playbackStatus() const;
+    QVariantMap metadata() const;
     QString loopStatus() const;
-    qlonglong position(); // microseconds
+    qlonglong position() const; // microseconds
     bool canGoNext() const;
     bool canGoPrevious() const;
     bool deviceOpen() const;
+    QString trackId() const;
 
     // What clients ask for.
-    void setLoopStatus(const QString &status);
+    // False for a status the player does not have ("Track" among them).
+    bool setLoopStatus(const QString &status);
     void play();
     void stop();
     void playPause();
@@ -42,17 +47,20 @@ class TMpris : public QObject {
     void raise();
     void quit();
 
-    // Compares what clients see with what they were last told and signals
-    // the differences. Cheap: run on the poller's tick and after commands.
-    void checkChanges();
+    // The bus's side: introspection, properties and commands.
+    QString introspect(const QString &path) const override;
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &bus) override;
 
   signals:
     void seeked(qlonglong positionUs);
 
   private:
-    QString trackId() const;
-    void seekTo(qlonglong targetMs);
+    QVariantMap properties(const QString &interface) const;
+    void announceSeek(qlonglong positionUs);
+    // Tells clients what differs between `now` and what they were last told.
+    void announce(const TPlayerState &now);
+    void afterCommand();
     TForm1 *form_;
     QString busName_;
-    QVariantMap told_; // the properties as last signalled
+    TPlayerState told_; // as last announced; its position is not announced
 };

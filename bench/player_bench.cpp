@@ -1,9 +1,9 @@
 // Playing a 20-second MP3 and a 20-second 640 x 480 MPEG-1 video (with
 // MPEG audio) in the real player, next to gst-play-1.0, mpv and cvlc (where
 // installed) on the same files in the same run, the programs' order turning
-// from run to run: CPU time (user + system) and peak memory of each process,
-// medians, and the player's ratios to gst-play-1.0 (goals: CPU at most 1.0 x,
-// memory at most 1.1 x).
+// from run to run: CPU time (user + system) and peak memory of each process
+// (for the player also its UI thread alone), medians, and the player's ratios
+// to gst-play-1.0 (goals: CPU at most 1.0 x, memory at most 1.1 x).
 //
 // All play through the same audio output: the one the player's back end
 // picks on this machine (with no sound device, a fake sink that keeps real
@@ -13,7 +13,9 @@
 // and closed with SIGTERM once the file has played; the peers end by
 // themselves; cvlc, which refuses to run as root, plays as nobody.
 //
-// Usage: player_bench [runs] [pinply]   (needs $DISPLAY)
+// Usage: player_bench [runs] [pinply [another-pinply...]]
+//   (needs $DISPLAY; further players, an earlier build say, play beside the
+//   first in the same rounds, each under its path)
 #include "bench/app_bench_util.h"
 #include "playback/gst_backend.h"
 
@@ -21,8 +23,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -58,7 +62,25 @@ bool makeMpeg(const std::string &path) {
 struct Run {
     bench::Usage usage;
     double wallS = 0;
+    double mainThreadS = -1; // the player's UI thread alone (-1: not measured)
 };
+
+// CPU time (user + system) of a process's first thread, its UI thread.
+double mainThreadCpu(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
 
 Run runToEnd(const std::vector<std::string> &args) {
     Run r;
@@ -78,6 +100,7 @@ Run playInPlayer(const std::string &exe, const std::string &file) {
     // The file starts as the window is shown; give it its length and a
     // little more, then close the player as the session would.
     std::this_thread::sleep_for(std::chrono::milliseconds(kSeconds * 1000 + 1500));
+    r.mainThreadS = mainThreadCpu(pid);
     kill(pid, SIGTERM);
     r.usage = bench::reap(pid);
     r.wallS = bench::msBetween(t0, bench::Clock::now()) / 1000;
@@ -126,6 +149,11 @@ int main(int argc, char **argv) {
                               "--vo=x11", "--hwdec=no", f});
          }},
     };
+    for (int i = 3; i < argc; ++i) {
+        const std::string other = (dir.path / ("pinply-" + std::to_string(i))).string();
+        std::filesystem::copy_file(argv[i], other);
+        peers.push_back({argv[i], [=](const std::string &f) { return playInPlayer(other, f); }});
+    }
     if (access("/usr/bin/cvlc", X_OK) == 0) {
         // VLC refuses to run as root: it plays as nobody, with a home of its
         // own, from a folder anyone may read.
@@ -147,15 +175,20 @@ int main(int argc, char **argv) {
     std::printf("audio output \"%s\"; %d runs, the programs' order turning\n", ours.c_str(), runs);
     for (const auto &[label, file] :
          {std::pair{"20 s MP3", mp3}, std::pair{"20 s MPEG-1 video", mpeg}}) {
-        std::map<std::string, std::vector<double>> cpu, mem;
+        std::map<std::string, std::vector<double>> cpu, mem, ui;
         std::printf("%s:\n  run  program        cpu s   peak MB   wall s\n", label);
         for (int i = 0; i < runs; ++i) {
             for (size_t k = 0; k < peers.size(); ++k) {
                 const Peer &peer = peers[(k + size_t(i)) % peers.size()];
                 const Run r = peer.play(file);
                 const double mb = static_cast<double>(r.usage.maxRssKb) / 1024;
-                std::printf("  %3d  %-12s %7.2f  %8.1f  %7.1f\n", i + 1, peer.name.c_str(),
+                std::printf("  %3d  %-12s %7.2f  %8.1f  %7.1f", i + 1, peer.name.c_str(),
                             r.usage.cpuS, mb, r.wallS);
+                if (r.mainThreadS >= 0) {
+                    std::printf("   UI thread %.2f s", r.mainThreadS);
+                    ui[peer.name].push_back(r.mainThreadS);
+                }
+                std::printf("\n");
                 if (peer.name != "pinply" && r.wallS < kSeconds - 1)
                     std::printf("       (%s ended early: its figures are not comparable)\n",
                                 peer.name.c_str());
@@ -164,9 +197,15 @@ int main(int argc, char **argv) {
             }
         }
         std::printf("  medians:\n");
-        for (const auto &peer : peers)
-            std::printf("    %-12s cpu %.2f s  peak %.1f MB\n", peer.name.c_str(),
-                        bench::median(cpu[peer.name]), bench::median(mem[peer.name]));
+        for (const auto &peer : peers) {
+            if (ui.count(peer.name))
+                std::printf("    %-12s cpu %.2f s  peak %.1f MB  UI thread %.3f s\n",
+                            peer.name.c_str(), bench::median(cpu[peer.name]),
+                            bench::median(mem[peer.name]), bench::median(ui[peer.name]));
+            else
+                std::printf("    %-12s cpu %.2f s  peak %.1f MB\n", peer.name.c_str(),
+                            bench::median(cpu[peer.name]), bench::median(mem[peer.name]));
+        }
         const double gc = bench::median(cpu["gst-play-1.0"]),
                      gm = bench::median(mem["gst-play-1.0"]);
         std::printf(

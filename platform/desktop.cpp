@@ -52,9 +52,10 @@ uintptr_t windowId(QWidget *window) {
 namespace {
 
 // The active window as the window manager names it, kept up to date from the
-// property notices of the root window: the watch asks ten times a second, and
-// a question to the server each time would wake the server, the toolkit's
-// event thread and us for nothing. The property is read once per change.
+// property notices of the root window: a question to the server each time it
+// is wanted would wake the server, the toolkit's event thread and us for
+// nothing. The property is read once per change, and whoever follows the
+// foreground hears of each change.
 class ActiveWindowWatch : public QAbstractNativeEventFilter {
   public:
     explicit ActiveWindowWatch(Display *dpy) : dpy_(dpy) {
@@ -83,16 +84,22 @@ class ActiveWindowWatch : public QAbstractNativeEventFilter {
         return published_;
     }
 
+    void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
+
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
         if (type != "xcb_generic_event_t") return false;
         const auto *ev = static_cast<const xcb_generic_event_t *>(message);
         if ((ev->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
         const auto *pn = static_cast<const xcb_property_notify_event_t *>(message);
-        if (pn->atom == atom_ && pn->window == DefaultRootWindow(dpy_)) stale_ = true;
+        if (pn->atom == atom_ && pn->window == DefaultRootWindow(dpy_)) {
+            stale_ = true;
+            if (changed_) changed_();
+        }
         return false;
     }
 
   private:
+    std::function<void()> changed_;
     Display *dpy_;
     Atom atom_ = 0;
     bool stale_ = true;
@@ -100,16 +107,34 @@ class ActiveWindowWatch : public QAbstractNativeEventFilter {
     Window active_ = 0;
 };
 
-} // namespace
-
-uintptr_t foregroundWindow() {
+// The watch of the display the toolkit uses now; null without X.
+ActiveWindowWatch *activeWindowWatch() {
     Display *dpy = display();
-    if (!dpy) return 0;
+    if (!dpy) return nullptr;
     static ActiveWindowWatch *watch = nullptr;
     if (!watch || !watch->watches(dpy)) {
         delete watch;
         watch = new ActiveWindowWatch(dpy);
     }
+    return watch;
+}
+
+} // namespace
+
+void onForegroundChange(std::function<void()> changed) {
+    if (ActiveWindowWatch *watch = activeWindowWatch()) watch->onChange(std::move(changed));
+}
+
+bool foregroundAnnounced() {
+    ActiveWindowWatch *watch = activeWindowWatch();
+    Window active = 0;
+    return watch && watch->active(active);
+}
+
+uintptr_t foregroundWindow() {
+    ActiveWindowWatch *watch = activeWindowWatch();
+    if (!watch) return 0;
+    Display *dpy = display();
     Window active = 0;
     if (watch->active(active)) return active;
     // No window manager names the active window: the input focus, asked

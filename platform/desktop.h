@@ -1,6 +1,7 @@
 #pragma once
 // The desktop around the player: windows, the foreground and the screen.
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -12,6 +13,16 @@ uintptr_t windowId(QWidget *window);
 // The window the user works in now: the window manager's active window, or
 // the input focus where no window manager names one. 0 when unknown.
 uintptr_t foregroundWindow();
+
+// Calls `changed` (on the UI thread, while the toolkit dispatches the
+// server's events) whenever the window manager announces another active
+// window, or stops or starts naming one.
+void onForegroundChange(std::function<void()> changed);
+
+// Whether changes of the foreground window are announced: a window manager
+// names the active window. Where none does, foregroundWindow() must be asked
+// again to see a change.
+bool foregroundAnnounced();
 
 // Makes that window the one the user works in; nothing for 0.
 void setForegroundWindow(uintptr_t window);

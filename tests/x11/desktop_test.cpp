@@ -62,6 +62,22 @@ void callQuit(const QString &busName) {
                       "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"});
 }
 
+// A call to the player's objects with dbus-send; what it printed, the error
+// included (dbus-send reports one on its standard error).
+QString call(const QStringList &args) {
+    QProcess p;
+    p.start("dbus-send",
+            QStringList{"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.pinply",
+                        "/org/mpris/MediaPlayer2"} +
+                args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+bool onTheBus() {
+    return run("playerctl", {"-l"}) == "pinply";
+}
+
 // Sound files long enough not to end while a test looks at them.
 struct Songs {
     Songs() {
@@ -170,6 +186,69 @@ TEST(DesktopX11, TheNextFileAtTheEndOfAMediumIsAnnounced) {
     EXPECT_TRUE(heard.startsWith("tone.wav\n")) << heard.toStdString();
     follow.kill();
     follow.waitForFinished(5000);
+}
+
+// A position at the very end is the end of the medium: the list goes on to
+// the next file, as when the medium plays to its end, where the bar's seek
+// would start the same file again from its beginning.
+TEST(DesktopX11, SetPositionAtTheEndGoesOnToTheNextFile) {
+    SessionBus bus;
+    Songs songs;
+    Sandbox box;
+    box.writeIni("[mainform]\ntop=40\nleft=60\n");
+    Player player(box, {songs("a.wav"), songs("b.wav")});
+    ASSERT_NE(player.waitForWindow(), 0u);
+    ASSERT_TRUE(waitUntil(onTheBus));
+    ASSERT_TRUE(waitUntil([] { return ctl({"status"}) == "Playing"; }));
+    const QString track = ctl({"metadata", "mpris:trackid"}).remove('\''); // shown quoted
+    ASSERT_FALSE(track.isEmpty());
+    call({"org.mpris.MediaPlayer2.Player.SetPosition", "objpath:" + track, "int64:30000000"});
+    EXPECT_TRUE(waitUntil([] {
+        return ctl({"metadata", "xesam:title"}) == "b.wav";
+    })) << ctl({"metadata", "xesam:title"}).toStdString()
+        << " at " << position();
+    EXPECT_TRUE(waitUntil([] { return ctl({"status"}) == "Playing"; }));
+    EXPECT_LT(position(), 5);
+    callQuit("org.mpris.MediaPlayer2.pinply");
+    EXPECT_TRUE(player.waitForExit(10000));
+}
+
+// Repeat is of the whole list or nothing: any other loop status is refused
+// as an invalid argument, and repeat stays as it was.
+TEST(DesktopX11, AnInvalidLoopStatusIsRefused) {
+    SessionBus bus;
+    Sandbox box;
+    Player player(box);
+    ASSERT_NE(player.waitForWindow(), 0u);
+    ASSERT_TRUE(waitUntil(onTheBus));
+    for (const char *value : {"string:Track", "string:garbage", "int32:42"}) {
+        const QString reply =
+            call({"org.freedesktop.DBus.Properties.Set", "string:org.mpris.MediaPlayer2.Player",
+                  "string:LoopStatus", QString("variant:") + value});
+        EXPECT_TRUE(reply.contains("org.freedesktop.DBus.Error.InvalidArgs"))
+            << value << ": " << reply.toStdString();
+        EXPECT_EQ(ctl({"loop"}), "None") << value;
+    }
+    callQuit("org.mpris.MediaPlayer2.pinply");
+    EXPECT_TRUE(player.waitForExit(10000));
+}
+
+// A first file that does not open keeps the window's start in its error box:
+// the player is on the bus all the same, and Quit ends it there, the box
+// taking its own answer.
+TEST(DesktopX11, OnTheBusWhileTheStartUpBoxWaitsAndQuitEndsIt) {
+    SessionBus bus;
+    Sandbox box;
+    const fs::path broken = fs::path(box.dir) / "broken.wav";
+    fs::copy_file(testMedia() / "bad/noise.wav", broken);
+    Player player(box, {QString::fromStdString(broken.string())});
+    ASSERT_TRUE(waitUntil(onTheBus, 10000)) << run("playerctl", {"-l"}).toStdString();
+    EXPECT_EQ(ctl({"status"}), "Stopped");
+    callQuit("org.mpris.MediaPlayer2.pinply");
+    ASSERT_TRUE(player.waitForExit(10000));
+    EXPECT_EQ(player.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.process().exitCode(), 0);
+    EXPECT_NE(box.readIni().find("[mainform]"), std::string::npos) << "the close request ran";
 }
 
 TEST(DesktopX11, ATakenNameGivesWayToOneWithTheProcessId) {
