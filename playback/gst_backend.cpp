@@ -366,8 +366,43 @@ bool harmless(const GError *err) {
            err->message && std::strstr(err->message, "No valid frames");
 }
 
+// One line on standard error for what the engine reports: the file, the
+// element, GStreamer's domain, code and message. Nothing else would tell why
+// a file that opened stopped, or why one did not open.
+void report(const char *kind, const std::string &path, GstMessage *msg, const GError *err) {
+    std::fprintf(stderr, "pinply: %s: %s from %s: %s %d: %s\n", path.c_str(), kind,
+                 GST_MESSAGE_SRC_NAME(msg) ? GST_MESSAGE_SRC_NAME(msg) : "?",
+                 err ? g_quark_to_string(err->domain) : "?", err ? err->code : 0,
+                 err && err->message ? err->message : "");
+}
+
+struct BusRecord;
+GstPadProbeReturn noteVideoSize(GstPad *, GstPadProbeInfo *info, gpointer data);
+
 // What the bus sync handler records, from the streaming threads.
 struct BusRecord {
+    std::string path; // the file, for the reports
+    // The window the video sink draws into (0: none). It is handed to the
+    // sink when the sink asks for it, once it has agreed on the picture's own
+    // size: given before, the sink would ask for pictures of the window's
+    // size, 1 x 1 until the picture's size is known, and the first picture
+    // would have to be fetched again, which costs a seek.
+    Window child = 0;
+    // The child is given the picture's size on the screen before the sink
+    // sees it, through a connection to the display of its own (Xlib wants one
+    // connection a thread).
+    Display *sinkDpy = nullptr;
+    double scale = 1.0;
+    std::atomic<int> width{0}, height{0}; // the picture's, from the sink's caps
+    void sizeChild() {
+        static std::mutex m;
+        const int w = int(std::lround(width.load() * scale));
+        const int h = int(std::lround(height.load() * scale));
+        if (!sinkDpy || w <= 0 || h <= 0) return;
+        std::lock_guard lock(m);
+        XResizeWindow(sinkDpy, child, unsigned(w), unsigned(h));
+        XSync(sinkDpy, False);
+    }
     // The device's end notice; `hasNotice` says it is set (and never unset
     // while streaming threads run).
     std::function<void()> notice;
@@ -393,6 +428,24 @@ struct BusRecord {
     std::atomic<uint32_t> error{0};
 };
 
+GstPadProbeReturn noteVideoSize(GstPad *, GstPadProbeInfo *info, gpointer data) {
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+    GstCaps *caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    GstVideoInfo vi;
+    if (caps && gst_video_info_from_caps(&vi, caps) && vi.width > 0 && vi.height > 0) {
+        const int n = vi.par_n > 0 ? vi.par_n : 1, d = vi.par_d > 0 ? vi.par_d : 1;
+        auto *rec = static_cast<BusRecord *>(data);
+        // Only the first: later ones are the pictures the window asked for.
+        int none = 0;
+        if (rec->width.compare_exchange_strong(
+                none, int(gst_util_uint64_scale_int_round(guint64(vi.width), n, d))))
+            rec->height.store(vi.height);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
 GstBusSyncReply onBusMessage(GstBus *, GstMessage *msg, gpointer data) {
     auto *rec = static_cast<BusRecord *>(data);
     switch (GST_MESSAGE_TYPE(msg)) {
@@ -409,9 +462,27 @@ GstBusSyncReply onBusMessage(GstBus *, GstMessage *msg, gpointer data) {
         rec->buffering.store(percent < 100);
         break;
     }
+    case GST_MESSAGE_ELEMENT:
+        if (rec->child && gst_is_video_overlay_prepare_window_handle_message(msg)) {
+            rec->sizeChild();
+            gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(msg)),
+                                                rec->child);
+        }
+        break;
+    case GST_MESSAGE_WARNING: {
+        GError *err = nullptr;
+        gst_message_parse_warning(msg, &err, nullptr);
+        // Without a sound output the silent sink has no volume, by our
+        // choice: that says nothing about the file.
+        if (const char *src = GST_MESSAGE_SRC_NAME(msg); !src || !g_str_has_prefix(src, "playsink"))
+            report("warning", rec->path, msg, err);
+        g_clear_error(&err);
+        break;
+    }
     case GST_MESSAGE_ERROR: {
         GError *err = nullptr;
         gst_message_parse_error(msg, &err, nullptr);
+        report("error", rec->path, msg, err);
         if (harmless(err)) {
             rec->harmlessError.store(true);
         } else {
@@ -559,8 +630,19 @@ int32_t toMs(gint64 ns) {
 class GstDevice final : public Device {
   public:
     GstDevice(GstElement *playbin, GstElement *videoSink, Display *dpy, Window child,
-              std::unique_ptr<Plan> plan)
+              Display *sinkDpy, double scale, std::unique_ptr<Plan> plan)
         : pipe_(playbin), videoSink_(videoSink), dpy_(dpy), child_(child), plan_(std::move(plan)) {
+        rec_.path = plan_->path;
+        rec_.sinkDpy = sinkDpy;
+        rec_.scale = scale;
+        rec_.child = child_;
+        if (child_) {
+            // The picture's size, as the sink is about to be told it.
+            GstPad *pad = gst_element_get_static_pad(videoSink_, "sink");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, noteVideoSize, &rec_,
+                              nullptr);
+            gst_object_unref(pad);
+        }
         bus_ = gst_element_get_bus(pipe_);
         gst_bus_set_sync_handler(bus_, onBusMessage, &rec_, nullptr);
         g_signal_connect(pipe_, "element-setup",
@@ -639,6 +721,8 @@ class GstDevice final : public Device {
         poll();
         if (mode_ == ModePlay) return 0;
         if (atEnd_) return 0; // nothing left to play: it ends at once
+        rec_.harmlessError.store(false);
+        pendingError_ = 0;
         if (gst_element_set_state(pipe_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return ErrPlayback;
         playStart_ = Clock::now();
@@ -688,6 +772,7 @@ class GstDevice final : public Device {
         if (r == GST_STATE_CHANGE_ASYNC) return ErrTimeout;
         basePos_ = target;
         atEnd_ = target >= length_;
+        pendingError_ = 0;
         // Some demuxers (MPEG program streams) stop short of the target; say
         // where the device really is.
         gint64 pos = 0;
@@ -716,9 +801,10 @@ class GstDevice final : public Device {
             value = length_;
             break;
         }
-        uint32_t e = pendingError_;
-        pendingError_ = 0;
-        return e;
+        // A failure is told to every question until a command starts the
+        // device afresh: the poller, which asks several questions a tick,
+        // finds it whichever it asks first.
+        return pendingError_;
     }
 
     uint32_t setWindow(uintptr_t window) override {
@@ -795,28 +881,21 @@ class GstDevice final : public Device {
         return e ? e : ErrDamaged;
     }
 
-    // Shows the current picture in the window as it now is. ximagesink asks
-    // for pictures of its window's size (scaled upstream), so the stream is
-    // renegotiated; a stopped device prepares its picture afresh, as one drawn
-    // while the window was unmapped or of another size is lost.
+    // Shows the current picture in the window as it now is: the sink draws
+    // the picture it holds again, in the middle of the window. A window of
+    // another size than the picture (a scaled screen) asks for pictures of
+    // its size from the next one on. No picture is fetched afresh: that
+    // would take a seek, and a seek in PAUSED sends some MPEG program
+    // streams to the wrong place, where the decoder finds no picture, fails,
+    // and takes the next state change down with it.
     void redraw() {
-        gst_video_overlay_expose(GST_VIDEO_OVERLAY(videoSink_)); // takes the new size
-        if (GstPad *pad = gst_element_get_static_pad(videoSink_, "sink")) {
-            gst_pad_push_event(pad, gst_event_new_reconfigure());
-            gst_object_unref(pad);
-        }
-        if (mode_ == ModePlay || atEnd_) {
-            gst_video_overlay_expose(GST_VIDEO_OVERLAY(videoSink_));
-            return;
-        }
-        const gint64 at = offsetNs_ + gint64(basePos_) * kMs;
-        plan_->seekStart.store(at);
-        if (gst_element_seek_simple(pipe_, GST_FORMAT_TIME,
-                                    GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), at))
-            settle();
-        plan_->seekStart.store(-1);
-        rec_.eos.store(false);
         gst_video_overlay_expose(GST_VIDEO_OVERLAY(videoSink_));
+        if (dest_.Right - dest_.Left != videoW_ || dest_.Bottom - dest_.Top != videoH_) {
+            if (GstPad *pad = gst_element_get_static_pad(videoSink_, "sink")) {
+                gst_pad_push_event(pad, gst_event_new_reconfigure());
+                gst_object_unref(pad);
+            }
+        }
     }
 
     // Waits for the pipeline to get to PAUSED after a pause or a seek. A
@@ -892,6 +971,11 @@ class GstDevice final : public Device {
                 length_ = toMs(dur);
             }
         }
+        // An error, even one we let pass, ends the state change under way:
+        // a change to PLAYING cut short this way is made again.
+        if (mode_ == ModePlay && rec_.harmlessError.load(std::memory_order_relaxed) &&
+            rec_.harmlessError.exchange(false))
+            gst_element_set_state(pipe_, GST_STATE_PLAYING);
         if (mode_ == ModePlay) watch();
     }
 
@@ -913,6 +997,9 @@ class GstDevice final : public Device {
             break;
         case StallWatch::Broken:
             basePos_ = pos >= offsetNs_ ? std::min(toMs(pos - offsetNs_), length_) : 0;
+            std::fprintf(
+                stderr, "pinply: %s: playback made no progress for %lld ms at %d of %d ms\n",
+                plan_->path.c_str(), (long long)StallWatch::kStill.count(), basePos_, length_);
             pendingError_ = ErrPlayback;
             break;
         }
@@ -986,7 +1073,13 @@ StallWatch::Verdict StallWatch::sample(Clock::time_point now, int64_t position, 
 GstBackend::GstBackend() = default;
 
 GstBackend::~GstBackend() {
+    if (sinkDisplay_) XCloseDisplay(sinkDisplay_);
     if (display_) XCloseDisplay(display_);
+}
+
+Display *GstBackend::sinkDisplay() {
+    if (!sinkDisplay_ && std::getenv("DISPLAY")) sinkDisplay_ = XOpenDisplay(nullptr);
+    return sinkDisplay_;
 }
 
 Display *GstBackend::xDisplay() {
@@ -1102,7 +1195,6 @@ uint32_t GstBackend::open(const std::string &path, std::unique_ptr<Device> &devi
         child = XCreateSimpleWindow(dpy, Window(videoHost_), 0, 0, 1, 1, 0, 0,
                                     BlackPixel(dpy, DefaultScreen(dpy)));
         XSync(dpy, False);
-        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(videoSink), child);
     } else {
         // No display: the pictures still go through the conversion they get
         // on a screen, so that what could not be shown fails here too.
@@ -1116,7 +1208,9 @@ uint32_t GstBackend::open(const std::string &path, std::unique_ptr<Device> &devi
                  videoSink, nullptr);
     g_free(uri);
 
-    auto dev = std::make_unique<GstDevice>(playbin, videoSink, dpy, child, std::move(plan));
+    auto dev =
+        std::make_unique<GstDevice>(playbin, videoSink, dpy, child, child ? sinkDisplay() : nullptr,
+                                    videoScale_, std::move(plan));
     uint32_t rc = dev->prepare(deadline);
     if ((rc == ErrNoPlugin || rc == ErrDamaged) && textual) rc = ErrFormat;
     if (rc == ErrDamaged && files::wavFormatTag(head) != 0 &&

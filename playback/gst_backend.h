@@ -24,6 +24,7 @@ class GstBackend : public Backend {
     // An X window id: video of the next open goes to a child window of it
     // (ximagesink); 0 means no display, and video goes to a fake sink.
     void setVideoHost(uintptr_t window) override { videoHost_ = window; }
+    void setVideoScale(double scale) override { videoScale_ = scale > 0 ? scale : 1.0; }
 
     // The longest time an open, a stop or a seek waits for the pipeline.
     static constexpr int kWaitMs = 5000;
@@ -33,10 +34,13 @@ class GstBackend : public Backend {
 
   private:
     _XDisplay *xDisplay();
+    _XDisplay *sinkDisplay();
 
     uintptr_t videoHost_ = 0;
+    double videoScale_ = 1.0;
     std::string audioSink_;
     _XDisplay *display_ = nullptr;
+    _XDisplay *sinkDisplay_ = nullptr; // used on a streaming thread only
 };
 
 // Decides, from the pipeline's position sampled while a medium plays, that

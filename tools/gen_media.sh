@@ -7,7 +7,8 @@
 #             and a FIFO with media extensions)
 #   broken/   for each file of ok/ (and a u-law AIFF-C): empty, noise, text,
 #             cut at 1 KB, 10 %, 50 % and 90 %, and its first 256 bytes zeroed
-#   list/     a 0.8 s MPEG-1 program stream between two WAV files
+#   list/     a 0.8 s MPEG-1 program stream between two WAV files, and a 1 s
+#             PAL DVD file
 #   tail/     valid files followed by 2 GB of zeros (sparse: no disk used)
 # Files are short (1-2 s) so that playing them to the end stays cheap.
 # Needs ffmpeg, mpeg2enc and mplex (mjpegtools).
@@ -17,7 +18,7 @@ out=${1:?usage: gen_media.sh OUTDIR}
 ok=$out/ok
 bad=$out/bad
 stamp=$out/.complete
-version=6 # bump when the set of files changes
+version=7 # bump when the set of files changes
 if [[ -f $stamp && $(cat "$stamp") == "$version" ]]; then
     exit 0
 fi
@@ -217,6 +218,10 @@ ffmpeg -hide_banner -loglevel error -nostdin "${pict[@]}" -t 0.8 -pix_fmt yuv420
 ff "${tone[@]}" -t 0.8 -ac 2 -c:a mp2 -b:a 192k -f mp2 "$tmp/short.mp2"
 mplex -v 0 -f 0 -o "$lst/2-short.mpg" "$tmp/short.m1v" "$tmp/short.mp2"
 ff "${tone[@]}" -t 1 -ac 1 -c:a pcm_s16le "$lst/3-after.wav"
+# A PAL DVD file of 1 s, as ffmpeg writes one: its multiplexer sends the
+# pictures half a second ahead of their time.
+ff -f lavfi -i "testsrc=size=720x576:rate=25:duration=1" -f lavfi -i "sine=frequency=440:duration=1" \
+    -target pal-dvd "$lst/dvd.mpeg"
 
 # Valid files followed by 2 GB of zeros, as sparse files.
 tail=$out/tail
