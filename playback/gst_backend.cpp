@@ -135,13 +135,16 @@ struct Feed {
     int fd = -1;
     int64_t start = 0, size = 0; // the bytes of the file fed
     std::string bytes;           // non-empty: these instead of the file
+    // Bytes fed in place of the file's own at this offset of the file.
+    int64_t patchAt = -1;
+    std::string patch;
     bool push = false;
 
     ~Feed() {
         if (fd >= 0) ::close(fd);
     }
     bool needed(int64_t fileSize) const {
-        return push || !bytes.empty() || start != 0 || size != fileSize;
+        return push || !bytes.empty() || !patch.empty() || start != 0 || size != fileSize;
     }
 
     // Sets up one appsrc; each has a read position of its own.
@@ -173,7 +176,12 @@ void feedNeedData(GstElement *src, guint length, gpointer data) {
         std::memcpy(map.data, f.bytes.data() + tap->offset, want);
         got = ssize_t(want);
     } else {
-        got = pread(f.fd, map.data, want, off_t(f.start + int64_t(tap->offset)));
+        const int64_t from = f.start + int64_t(tap->offset);
+        got = pread(f.fd, map.data, want, off_t(from));
+        for (size_t i = 0; got > 0 && i < f.patch.size(); ++i) {
+            const int64_t at = f.patchAt + int64_t(i) - from;
+            if (at >= 0 && at < got) map.data[at] = guint8(f.patch[i]);
+        }
     }
     gst_buffer_unmap(buf, &map);
     if (got <= 0) {
@@ -1142,6 +1150,12 @@ uint32_t GstBackend::open(const std::string &path, std::unique_ptr<Device> &devi
     bool isAiff = false;
     if (files::aiffparseTakes(head, isAiff)) {
         plan->skip.push_back("avdemux_aiff");
+        // aiffparse knows 64-bit float by its lower-case name only.
+        if (const size_t at = files::aifcTypeAt(head);
+            at != std::string::npos && !head.compare(at, 4, "FL64")) {
+            content.patchAt = int64_t(at);
+            content.patch = "fl64";
+        }
         // In pull mode aiffparse starts a thread of its own, which pushes its
         // first buffer while decodebin may still be linking its pad: the push
         // fails (not linked), and decodebin, still trying the element, drops

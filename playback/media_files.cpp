@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,21 @@ std::string readHead(int fd, size_t n) {
     return head;
 }
 
+namespace {
+
+// Where the COMM chunk of an AIFF begins among the bytes given.
+std::optional<size_t> commChunkAt(const std::string &head) {
+    for (size_t at = 12; at + 8 <= head.size();) {
+        const uint32_t size = be32(head, at + 4);
+        if (!head.compare(at, 4, "COMM")) return at;
+        if (size > head.size()) break;
+        at += 8 + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 // Whether aiffparse can take this AIFF: plain AIFF and the uncompressed
 // AIFF-C kinds it knows. The libav demuxer takes the compressed ones (u-law,
 // A-law and others) but not 24 or 32-bit PCM nor float, so neither serves
@@ -45,20 +61,22 @@ bool aiffparseTakes(const std::string &head, bool &isAiff) {
     isAiff = head.size() >= 12 && !head.compare(0, 4, "FORM") &&
              (!head.compare(8, 4, "AIFF") || !head.compare(8, 4, "AIFC"));
     if (!isAiff) return false;
-    const bool aifc = !head.compare(8, 4, "AIFC");
-    for (size_t at = 12; at + 8 <= head.size();) {
-        const uint32_t size = be32(head, at + 4);
-        if (!head.compare(at, 4, "COMM")) {
-            if (!aifc) return true;
-            if (size < 22 || at + 8 + 22 > head.size()) return false;
-            const std::string kind = head.substr(at + 8 + 18, 4);
-            return kind == "NONE" || kind == "sowt" || kind == "fl32" || kind == "FL32" ||
-                   kind == "fl64";
-        }
-        if (size > head.size()) break;
-        at += 8 + size + (size & 1);
-    }
-    return true; // no COMM chunk in sight: the default choice
+    if (head.compare(8, 4, "AIFC")) return true;
+    const size_t at = aifcTypeAt(head);
+    if (at == std::string::npos) return !commChunkAt(head).has_value();
+    // "FL64" (libsndfile's spelling) is played as "fl64", which aiffparse knows.
+    const std::string kind = head.substr(at, 4);
+    return kind == "NONE" || kind == "sowt" || kind == "fl32" || kind == "FL32" || kind == "fl64" ||
+           kind == "FL64";
+}
+
+size_t aifcTypeAt(const std::string &head) {
+    if (head.size() < 12 || head.compare(0, 4, "FORM") || head.compare(8, 4, "AIFC"))
+        return std::string::npos;
+    const auto comm = commChunkAt(head);
+    if (!comm || be32(head, *comm + 4) < 22 || *comm + 8 + 22 > head.size())
+        return std::string::npos;
+    return *comm + 8 + 18;
 }
 
 // The data chunk of a WAV file that holds MPEG audio (format tags 0x0050,
