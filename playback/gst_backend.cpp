@@ -61,12 +61,12 @@ void initGstreamer() {
         // wildmididec without a configuration fails or hangs; fluiddec plays
         // MIDI with the General MIDI sound font.
         setRank("wildmididec", GST_RANK_NONE);
-        // MPEG audio gets its own small decoder (libmpg123) ahead of FFmpeg's,
-        // which would otherwise win the tie between the two by its name
-        // alone: the FFmpeg plugin maps FFmpeg's whole library set, some
-        // 40 MB. (libmpeg2 for MPEG video would spare it for MPEG files too,
-        // but with a picture on the screen it now and then never starts.)
+        // MPEG audio and video get their own small decoders (libmpg123,
+        // libmpeg2) ahead of FFmpeg's, which would otherwise win by their
+        // rank or by their name alone: the FFmpeg plugin maps FFmpeg's whole
+        // library set, some 40 MB.
         setRank("mpg123audiodec", GST_RANK_PRIMARY);
+        setRank("mpeg2dec", GST_RANK_PRIMARY + 1);
     });
 }
 
@@ -913,6 +913,12 @@ class GstDevice final : public Device {
     GstStateChangeReturn settle() {
         GstStateChangeReturn r =
             gst_element_get_state(pipe_, nullptr, nullptr, GstBackend::kWaitMs * kMs);
+        // The pipeline fails the change as the error passes up through it, a
+        // moment before the error reaches the bus handler: give it that moment.
+        for (int i = 0; r == GST_STATE_CHANGE_FAILURE && i < 20 && !rec_.error.load() &&
+                        !rec_.harmlessError.load();
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (r == GST_STATE_CHANGE_FAILURE && !rec_.error.load() &&
             rec_.harmlessError.exchange(false) &&
             gst_element_set_state(pipe_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE)
