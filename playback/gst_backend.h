@@ -2,9 +2,10 @@
 // The GStreamer media back end: each device is a playbin prepared to PAUSED
 // when it is opened. Its parts: gst_startup (initialisation, element ranks),
 // gst_plan (what a file's bytes say, how it is fed, element quirks), gst_bus
-// (what the bus records, errors into our codes), gst_device (the device, its
-// stall watch and its video window), gst_prescan (lengths measured by
-// parsing), and here the open that puts them together.
+// (what the bus records, errors into our codes), gst_device (the device and
+// its stall watch), gst_video_window (the child window its pictures go to),
+// gst_prescan (lengths measured by parsing), and here the open that puts
+// them together.
 //
 // Threads. The UI thread opens, commands and questions the device, and owns
 // all of the device's own state and its X window on the first display

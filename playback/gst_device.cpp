@@ -4,8 +4,8 @@
 #include "playback/gst_bus.h"
 #include "playback/gst_plan.h"
 #include "playback/gst_prescan.h"
+#include "playback/gst_video_window.h"
 
-#include <X11/Xlib.h>
 #include <gst/video/video.h>
 #include <gst/video/videooverlay.h>
 
@@ -30,14 +30,14 @@ int32_t toMs(gint64 ns) {
 
 class GstDevice final : public Device {
   public:
-    GstDevice(GstElement *playbin, GstElement *videoSink, Display *dpy, Window child,
-              Display *sinkDpy, double scale, std::unique_ptr<Plan> plan)
-        : pipe_(playbin), videoSink_(videoSink), dpy_(dpy), child_(child), plan_(std::move(plan)) {
+    GstDevice(GstElement *playbin, GstElement *videoSink, const VideoWindow &window,
+              std::unique_ptr<Plan> plan)
+        : pipe_(playbin), videoSink_(videoSink), child_(window), plan_(std::move(plan)) {
         rec_.path = plan_->path;
-        if (child_) {
-            rec_.windowWanted = [this, sinkDpy, scale](GstElement *sink) {
-                sizeChild(sinkDpy, scale);
-                gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), child_);
+        if (child_.present()) {
+            rec_.windowWanted = [this](GstElement *sink) {
+                child_.fitPicture(rec_.width.load(), rec_.height.load());
+                gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), child_.id());
             };
             // The picture's size, as the sink is about to be told it.
             GstPad *pad = gst_element_get_static_pad(videoSink_, "sink");
@@ -211,16 +211,8 @@ class GstDevice final : public Device {
 
     uint32_t setWindow(uintptr_t window) override {
         window_ = window;
-        if (!dpy_ || !child_) return 0;
-        if (window) {
-            XReparentWindow(dpy_, child_, Window(window), dest_.Left, dest_.Top);
-            XMapWindow(dpy_, child_);
-        } else {
-            // The host may be about to go away: take the picture out of it.
-            XUnmapWindow(dpy_, child_);
-            XReparentWindow(dpy_, child_, DefaultRootWindow(dpy_), 0, 0);
-        }
-        XSync(dpy_, False);
+        if (!child_.present()) return 0;
+        child_.showIn(window, dest_.Left, dest_.Top);
         if (window) redraw();
         return 0;
     }
@@ -232,11 +224,8 @@ class GstDevice final : public Device {
 
     uint32_t putDestination(const TRect &rect) override {
         dest_ = rect;
-        if (dpy_ && child_) {
-            XMoveResizeWindow(dpy_, child_, rect.Left, rect.Top,
-                              unsigned(std::max(1, rect.Right - rect.Left)),
-                              unsigned(std::max(1, rect.Bottom - rect.Top)));
-            XSync(dpy_, False);
+        if (child_.present()) {
+            child_.place(rect);
             if (window_) redraw();
         }
         return 0;
@@ -256,11 +245,7 @@ class GstDevice final : public Device {
         gst_object_unref(pipe_);
         pipe_ = nullptr;
         bus_ = nullptr;
-        if (dpy_ && child_) {
-            XDestroyWindow(dpy_, child_);
-            XSync(dpy_, False);
-            child_ = 0;
-        }
+        child_.destroy();
         mode_ = ModeNotReady;
         // The decoders ran on pooled streaming threads, each allocating from
         // a malloc arena of its own; what they freed stays in those arenas
@@ -271,19 +256,6 @@ class GstDevice final : public Device {
     }
 
   private:
-    // Gives the child window the picture's size on the screen before the
-    // sink looks at it, on the sink's streaming thread: through a connection
-    // to the display of its own, as Xlib wants one connection a thread.
-    void sizeChild(Display *sinkDpy, double scale) {
-        static std::mutex m;
-        const int w = int(std::lround(rec_.width.load() * scale));
-        const int h = int(std::lround(rec_.height.load() * scale));
-        if (!sinkDpy || w <= 0 || h <= 0) return;
-        std::lock_guard lock(m);
-        XResizeWindow(sinkDpy, child_, unsigned(w), unsigned(h));
-        XSync(sinkDpy, False);
-    }
-
     uint32_t failure() {
         // A state change can fail a moment before the element that failed it
         // posts its error (the type finder does): give the error that moment.
@@ -442,8 +414,7 @@ class GstDevice final : public Device {
     GstElement *videoSink_;
     GstBus *bus_ = nullptr;
     BusRecord rec_;
-    Display *dpy_;
-    Window child_;
+    VideoChild child_;
     uintptr_t window_ = 0;
     // Read by the pipeline's threads until it is gone: outlives pipe_.
     std::unique_ptr<Plan> plan_;
@@ -471,8 +442,7 @@ std::unique_ptr<Device> openDevice(GstElement *playbin, GstElement *videoSink,
                                    const VideoWindow &window, std::unique_ptr<Plan> plan,
                                    Clock::time_point deadline, uint32_t &code) {
     const Plan &kept = *plan;
-    auto device = std::make_unique<GstDevice>(playbin, videoSink, window.display, window.child,
-                                              window.sinkDisplay, window.scale, std::move(plan));
+    auto device = std::make_unique<GstDevice>(playbin, videoSink, window, std::move(plan));
     code = device->prepare(deadline);
     if (code == 0) return device;
     code = explainFailure(kept, code);
