@@ -50,17 +50,16 @@ const std::string &GstBackend::audioSinkName() {
     if (audioSink_.empty()) {
         gst::initGstreamer();
         // autoaudiosink tries five outputs with noise on stderr at every open;
-        // pick one here once. PipeWire serves PulseAudio clients too.
-        for (const char *name : {"pulsesink", "alsasink"}) {
-            GstElement *sink = gst_element_factory_make(name, nullptr);
-            if (!sink) continue;
-            bool works = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+        // pick one here once. PipeWire serves PulseAudio clients too. Only
+        // the output this machine has is tried (each costs its plug-in's
+        // libraries, some megabytes); where there is none, nothing is.
+        const std::string name = gst::soundOutput();
+        if (GstElement *sink =
+                name.empty() ? nullptr : gst_element_factory_make(name.c_str(), nullptr)) {
+            if (gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS)
+                audioSink_ = name;
             gst_element_set_state(sink, GST_STATE_NULL);
             gst_object_unref(sink);
-            if (works) {
-                audioSink_ = name;
-                break;
-            }
         }
         if (audioSink_.empty()) audioSink_ = "fakesink";
     }

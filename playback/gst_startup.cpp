@@ -3,7 +3,12 @@
 #include <gst/gst.h>
 #include <gst/riff/riff-read.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 namespace media::gst {
 
@@ -29,6 +34,30 @@ void initGstreamer() {
         setRank("mpg123audiodec", GST_RANK_PRIMARY);
         setRank("mpeg2dec", GST_RANK_PRIMARY + 1);
     });
+}
+
+std::string soundOutputFor(const char *pulseServer, const std::string &runtimeDir,
+                           const std::string &deviceDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (pulseServer && *pulseServer) return "pulsesink";
+    if (!runtimeDir.empty() && (fs::is_socket(runtimeDir + "/pulse/native", ec) ||
+                                fs::is_socket(runtimeDir + "/pipewire-0", ec)))
+        return "pulsesink";
+    // ALSA's playback devices are the nodes pcmC<card>D<device>p.
+    for (const auto &e : fs::directory_iterator(deviceDir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') return "alsasink";
+    }
+    return "";
+}
+
+std::string soundOutput() {
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    return soundOutputFor(std::getenv("PULSE_SERVER"),
+                          runtime && *runtime ? std::string(runtime)
+                                              : "/run/user/" + std::to_string(getuid()),
+                          "/dev/snd");
 }
 
 } // namespace media::gst
