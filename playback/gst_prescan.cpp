@@ -94,7 +94,10 @@ gint64 prescanLength(const Plan &plan, Clock::time_point deadline) {
     gint64 length = -1;
     if (gst_element_set_state(pipe, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
         GstBus *bus = gst_element_get_bus(pipe);
-        for (int slice = 1, stopped = 0; Clock::now() < deadline; ++slice) {
+        // Two seconds at most, and never past the open's own deadline: a file
+        // too big to parse in that time plays with the length it reports.
+        const auto until = std::min(deadline, Clock::now() + std::chrono::seconds(2));
+        for (int slice = 1, stopped = 0; Clock::now() < until; ++slice) {
             GstMessage *msg = gst_bus_timed_pop_filtered(
                 bus, 20 * kMs, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
             if (msg) {

@@ -9,7 +9,8 @@
 namespace media::gst {
 
 // Parses the file of the plan without decoding it and measures the span of
-// its timestamps, by the open's deadline. -1 when that does not work out.
+// its timestamps, within two seconds and by the open's deadline. -1 when
+// that does not work out.
 gint64 prescanLength(const Plan &plan, Clock::time_point deadline);
 
 // Whether an element that reads its input itself (a demuxer in pull mode)
