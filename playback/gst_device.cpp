@@ -99,7 +99,9 @@ class GstDevice final : public Device {
         gint64 pos = 0;
         if (gst_element_query_position(pipe_, GST_FORMAT_TIME, &pos) && pos > 0) offsetNs_ = pos;
         const bool prescan = plan_->prescan;
-        gint64 dur = prescan ? prescanLength(*plan_, deadline) : -1;
+        gint64 dur = plan_->statedLength > 0 ? plan_->statedLength
+                     : prescan               ? prescanLength(*plan_, deadline)
+                                             : -1;
         exactLength_ = dur > 0; // a measured length; a reported one may change
         if (dur <= 0 && !gst_element_query_duration(pipe_, GST_FORMAT_TIME, &dur)) dur = -1;
         // (A length of 0 is known: nothing to measure.)

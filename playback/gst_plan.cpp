@@ -19,6 +19,9 @@ namespace {
 // header).
 enum AutoplugSelect : gint { SelectTry = 0, SelectSkip = 2 };
 
+// Above this size an MPEG file's length is read from its ends, not measured.
+constexpr int64_t kBigMpeg = 32 << 20;
+
 // ---- What a file holds ----
 
 // Whether any element here turns WAVE sound of this format into samples.
@@ -294,6 +297,15 @@ uint32_t planFor(const std::string &path, int fd, int64_t size, const std::strin
         content.start = offset;
         content.size = dataSize;
         plan->prescan = true;
+    }
+    // A big program stream would take longer to parse than an open may: its
+    // length is the span of the times at its two ends.
+    if (mpeg && content.size > kBigMpeg) {
+        const int64_t span = files::mpegPsSpan(fd, content.size);
+        if (span > 0) {
+            plan->statedLength = gint64(gst_util_uint64_scale(guint64(span), GST_SECOND, 90000));
+            plan->prescan = false;
+        }
     }
     if (content.needed(size)) {
         plan->feed = std::make_shared<Feed>(std::move(content));

@@ -44,6 +44,7 @@ struct Plan {
     std::string path;
     std::vector<std::string> skip; // element factories not to plug
     bool prescan = false;          // measure the length by parsing the file
+    int64_t statedLength = -1;     // ns, as the file's own times state it
     // The start (stream time) of the accurate seek under way, -1 for none.
     std::atomic<gint64> seekStart{-1};
     bool sound = false;   // a kind of file that never holds pictures

@@ -48,4 +48,10 @@ std::string smpteToMetric(std::string smf);
 // bytes; the file's size otherwise.
 int64_t contentEnd(int fd, int64_t size);
 
+// The span of an MPEG program stream's presentation times, in units of
+// 90 kHz, from the earliest time in its first megabyte to the latest in the
+// megabyte before `end`; -1 when the bytes are no program stream or either
+// end holds no time (or the clock wrapped between them).
+int64_t mpegPsSpan(int fd, int64_t end);
+
 } // namespace media::files
