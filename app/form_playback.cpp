@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/guard.h"
 #include "platform/text.h"
+#include "window/outline.h"
 
 #include <QLineEdit>
 #include <QMetaMethod>
@@ -46,12 +47,23 @@ void TForm1::mediaEturan() {
         SetHeight(MediaPlayer1->DisplayRect().Bottom + 201);
         if (width() < 181) SetWidth(181);
         if (height() < 201) SetHeight(201);
+        fitPanel(MediaPlayer1->DisplayRect());
     } else {
         SetWidth(181);
         SetHeight(201);
+        fitPanel(TRect{});
     }
     MediaPlayer1->SetEnabledButtons({btPlay, btStop});
     MediaPlayer1->Play();
+}
+
+void TForm1::fitPanel(const TRect &picture) {
+    // A picture larger than the panel would be cut at the panel's edges, and
+    // beyond the outline the desktop would show through: the panel and the
+    // window's shape take the picture's size, and give it back for the next.
+    const int w = std::max(picture.Right, 0), h = std::max(picture.Bottom, 0);
+    Panel1->resize(std::max(kPanelWidth, w), std::max(kPanelHeight, h));
+    setMask(window::outlineRegion().united(QRect(0, 200, w, h)));
 }
 
 void TForm1::playTimerTimer() {

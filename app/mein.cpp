@@ -48,7 +48,7 @@ TForm1::TForm1(const std::vector<std::string> &args, std::shared_ptr<media::Back
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
-    Panel1->setGeometry(0, 200, 360, 248);
+    Panel1->setGeometry(0, 200, kPanelWidth, kPanelHeight);
     Panel1->setAttribute(Qt::WA_NativeWindow); // the video is drawn into it
     Panel1->setAutoFillBackground(true);
     {

@@ -101,6 +101,8 @@ class TForm1 : public QWidget {
     static constexpr uint32_t kCyan = 0xFFFF00;
     static constexpr uint32_t kYellow = 0x00FFFF;
     static constexpr uint32_t kPanelColour = 0xFEDCBA;
+    // The display panel's size while no picture is larger.
+    static constexpr int kPanelWidth = 360, kPanelHeight = 248;
     uint32_t Color() const { return color_; }
     void SetColor(uint32_t bgr);
 
@@ -220,6 +222,7 @@ class TForm1 : public QWidget {
     void dropEvent(QDropEvent *) override;
 
   private:
+    void fitPanel(const TRect &picture);
     void buildMenu();
     void watchForeground();
     void followForeground();

@@ -25,3 +25,10 @@ add_executable(list_bench ${CMAKE_CURRENT_LIST_DIR}/list_bench.cpp)
 target_link_libraries(list_bench PRIVATE pinply_playback)
 target_compile_definitions(list_bench PRIVATE PINPLY_EXE="$<TARGET_FILE:pinply>")
 add_dependencies(list_bench pinply)
+
+add_executable(endings_bench ${CMAKE_CURRENT_LIST_DIR}/endings_bench.cpp)
+target_include_directories(endings_bench PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(endings_bench PRIVATE Qt6::DBus)
+target_compile_definitions(endings_bench PRIVATE PINPLY_EXE="$<TARGET_FILE:pinply>"
+    PINPLY_GEN_MEDIA="${CMAKE_SOURCE_DIR}/tools/gen_media.sh")
+add_dependencies(endings_bench pinply)

@@ -105,6 +105,9 @@ class Backend {
     // takes it from here; the device draws there only once its setWindow is
     // given that window.
     virtual void setVideoHost(uintptr_t window) { (void)window; }
+    // The host's pixels per toolkit pixel: a picture in its own size covers
+    // that many times its pixels in each direction.
+    virtual void setVideoScale(double scale) { (void)scale; }
 };
 
 } // namespace media

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,21 @@ std::string readHead(int fd, size_t n) {
     return head;
 }
 
+namespace {
+
+// Where the COMM chunk of an AIFF begins among the bytes given.
+std::optional<size_t> commChunkAt(const std::string &head) {
+    for (size_t at = 12; at + 8 <= head.size();) {
+        const uint32_t size = be32(head, at + 4);
+        if (!head.compare(at, 4, "COMM")) return at;
+        if (size > head.size()) break;
+        at += 8 + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 // Whether aiffparse can take this AIFF: plain AIFF and the uncompressed
 // AIFF-C kinds it knows. The libav demuxer takes the compressed ones (u-law,
 // A-law and others) but not 24 or 32-bit PCM nor float, so neither serves
@@ -45,20 +61,22 @@ bool aiffparseTakes(const std::string &head, bool &isAiff) {
     isAiff = head.size() >= 12 && !head.compare(0, 4, "FORM") &&
              (!head.compare(8, 4, "AIFF") || !head.compare(8, 4, "AIFC"));
     if (!isAiff) return false;
-    const bool aifc = !head.compare(8, 4, "AIFC");
-    for (size_t at = 12; at + 8 <= head.size();) {
-        const uint32_t size = be32(head, at + 4);
-        if (!head.compare(at, 4, "COMM")) {
-            if (!aifc) return true;
-            if (size < 22 || at + 8 + 22 > head.size()) return false;
-            const std::string kind = head.substr(at + 8 + 18, 4);
-            return kind == "NONE" || kind == "sowt" || kind == "fl32" || kind == "FL32" ||
-                   kind == "fl64";
-        }
-        if (size > head.size()) break;
-        at += 8 + size + (size & 1);
-    }
-    return true; // no COMM chunk in sight: the default choice
+    if (head.compare(8, 4, "AIFC")) return true;
+    const size_t at = aifcTypeAt(head);
+    if (at == std::string::npos) return !commChunkAt(head).has_value();
+    // "FL64" (libsndfile's spelling) is played as "fl64", which aiffparse knows.
+    const std::string kind = head.substr(at, 4);
+    return kind == "NONE" || kind == "sowt" || kind == "fl32" || kind == "FL32" || kind == "fl64" ||
+           kind == "FL64";
+}
+
+size_t aifcTypeAt(const std::string &head) {
+    if (head.size() < 12 || head.compare(0, 4, "FORM") || head.compare(8, 4, "AIFC"))
+        return std::string::npos;
+    const auto comm = commChunkAt(head);
+    if (!comm || be32(head, *comm + 4) < 22 || *comm + 8 + 22 > head.size())
+        return std::string::npos;
+    return *comm + 8 + 18;
 }
 
 // The data chunk of a WAV file that holds MPEG audio (format tags 0x0050,
@@ -331,6 +349,56 @@ int64_t contentEnd(int fd, int64_t size) {
         end -= n;
     }
     return size - end >= kLongRun ? std::min(size, end + kKeep) : size;
+}
+
+namespace {
+
+// The presentation times of the PES packets of sound and pictures among
+// these bytes (MPEG-1 and MPEG-2 packet headers), smallest and largest.
+bool pesTimes(const std::string &b, int64_t &lowest, int64_t &highest) {
+    auto u = [&b](size_t i) { return uint32_t(uint8_t(b[i])); };
+    auto pts = [&](size_t i) {
+        return (int64_t(u(i) >> 1 & 7) << 30) | (int64_t(u(i + 1)) << 22) |
+               (int64_t(u(i + 2) >> 1) << 15) | (int64_t(u(i + 3)) << 7) | int64_t(u(i + 4) >> 1);
+    };
+    bool found = false;
+    for (size_t i = 0; i + 19 < b.size(); ++i) {
+        if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1) continue;
+        const uint32_t id = u(i + 3);
+        // Sound (0xC0-0xDF), pictures (0xE0-0xEF), private stream 1 (DVD sound).
+        if (!(id >= 0xC0 && id <= 0xEF) && id != 0xBD) continue;
+        size_t at = i + 6, end = std::min(b.size(), i + 6 + 16);
+        int64_t t = -1;
+        if ((u(at) & 0xC0) == 0x80) { // MPEG-2
+            if ((u(at + 1) & 0x80) && (u(at + 3) & 0x21) == 0x21) t = pts(at + 3);
+        } else { // MPEG-1: stuffing, a buffer size, then the times
+            while (at < end && u(at) == 0xFF)
+                ++at;
+            if (at + 1 < end && (u(at) & 0xC0) == 0x40) at += 2;
+            if (at + 5 <= b.size() && (u(at) & 0xE1) == 0x21) t = pts(at);
+        }
+        if (t < 0) continue;
+        if (!found || t < lowest) lowest = t;
+        if (!found || t > highest) highest = t;
+        found = true;
+    }
+    return found;
+}
+
+} // namespace
+
+int64_t mpegPsSpan(int fd, int64_t end) {
+    constexpr int64_t kWindow = 1 << 20;
+    std::string head(size_t(std::min(kWindow, end)), '\0');
+    if (pread(fd, head.data(), head.size(), 0) != ssize_t(head.size()) || head.size() < 4 ||
+        head.compare(0, 4, std::string("\0\0\1\xBA", 4)))
+        return -1;
+    const int64_t from = std::max<int64_t>(0, end - kWindow);
+    std::string tail(size_t(end - from), '\0');
+    if (pread(fd, tail.data(), tail.size(), off_t(from)) != ssize_t(tail.size())) return -1;
+    int64_t first = 0, hi = 0, lo = 0, last = 0;
+    if (!pesTimes(head, first, hi) || !pesTimes(tail, lo, last) || last <= first) return -1;
+    return last - first;
 }
 
 } // namespace media::files

@@ -14,6 +14,10 @@ std::string readHead(int fd, size_t n);
 // AIFF-C kinds it knows. isAiff says whether the bytes are an AIFF at all.
 bool aiffparseTakes(const std::string &head, bool &isAiff);
 
+// Where an AIFF-C file's compression type lies among the bytes given (npos
+// when they hold none).
+size_t aifcTypeAt(const std::string &head);
+
 // The data chunk of a WAV file that holds MPEG audio (format tags 0x0050,
 // Layer I/II, and 0x0055, MP3), as offset and size; false for anything else.
 bool wavMpegData(const std::string &head, int64_t fileSize, int64_t &offset, int64_t &size);
@@ -43,5 +47,11 @@ std::string smpteToMetric(std::string smf);
 // Where a file's content ends when it is followed by a long run of zero
 // bytes; the file's size otherwise.
 int64_t contentEnd(int fd, int64_t size);
+
+// The span of an MPEG program stream's presentation times, in units of
+// 90 kHz, from the earliest time in its first megabyte to the latest in the
+// megabyte before `end`; -1 when the bytes are no program stream or either
+// end holds no time (or the clock wrapped between them).
+int64_t mpegPsSpan(int fd, int64_t end);
 
 } // namespace media::files

@@ -129,6 +129,7 @@ void TMediaPlayer::Open() {
     // Video is drawn into X windows; elsewhere (offscreen) there is no host.
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
     backend_->setVideoHost(x11 && display_ ? nativeHandle(display_) : 0);
+    backend_->setVideoScale(display_ ? display_->devicePixelRatioF() : 1.0);
     std::unique_ptr<media::Device> device;
     error_ = backend_->open(fileName_, device);
     if (error_ != 0 || !device) {

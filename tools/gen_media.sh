@@ -7,7 +7,8 @@
 #             and a FIFO with media extensions)
 #   broken/   for each file of ok/ (and a u-law AIFF-C): empty, noise, text,
 #             cut at 1 KB, 10 %, 50 % and 90 %, and its first 256 bytes zeroed
-#   list/     a 0.8 s MPEG-1 program stream between two WAV files
+#   list/     a 0.8 s MPEG-1 program stream between two WAV files, and a 1 s
+#             PAL DVD file
 #   tail/     valid files followed by 2 GB of zeros (sparse: no disk used)
 # Files are short (1-2 s) so that playing them to the end stays cheap.
 # Needs ffmpeg, mpeg2enc and mplex (mjpegtools).
@@ -17,7 +18,7 @@ out=${1:?usage: gen_media.sh OUTDIR}
 ok=$out/ok
 bad=$out/bad
 stamp=$out/.complete
-version=6 # bump when the set of files changes
+version=8 # bump when the set of files changes
 if [[ -f $stamp && $(cat "$stamp") == "$version" ]]; then
     exit 0
 fi
@@ -115,6 +116,34 @@ ff "${tone[@]}" -ac 1 -c:a pcm_s32be -f aiff "$var/aiff-32bit.aif"
 ff "${tone[@]}" -ac 1 -c:a pcm_f32be -f aiff "$var/aifc-float.aifc"
 ff "${tone[@]}" -ac 1 -c:a pcm_mulaw -f aiff "$var/aifc-ulaw.aifc"
 ff "${tone[@]}" -ac 1 -c:a pcm_alaw -f aiff "$var/aifc-alaw.aifc"
+# AIFF-C as audio editors save it: the compression type in either case and
+# chunks of every kind around the sound data (NAME, ANNO, PEAK and "ID3 "
+# before it, COMT and MARK after it). Built from ffmpeg's AIFF-C, whose
+# FVER and COMM chunks end at byte 56, where its SSND chunk begins.
+aifc_chunks() { # IN OUT TYPE
+    local in=$1 to=$2 type=$3
+    {
+        head -c 50 "$in" | tail -c +13
+        printf '%s' "$type"
+        head -c 56 "$in" | tail -c +55
+        printf 'NAME'; be32 6; printf 'Pinori'
+        printf 'ANNO'; be32 5; printf 'tone.\x00'
+        printf 'PEAK'; be32 16; be32 1; be32 0; printf '\x3f\x00\x00\x00'; be32 0
+        printf 'ID3 '; be32 10; printf 'ID3\x03\x00\x00\x00\x00\x00\x00'
+        tail -c +57 "$in"
+        printf 'COMT'; be32 2; printf '\x00\x00'
+        printf 'MARK'; be32 2; printf '\x00\x00'
+    } >"$tmp/chunks"
+    { printf 'FORM'; be32 $(($(stat -c %s "$tmp/chunks") + 4)); printf 'AIFC'; cat "$tmp/chunks"; } >"$to"
+}
+ff "${tone[@]}" -ac 2 -c:a pcm_f64be -f aiff "$tmp/f64.aifc"
+aifc_chunks "$tmp/f64.aifc" "$var/aifc-fl64-chunks.aifc" fl64
+aifc_chunks "$tmp/f64.aifc" "$var/aifc-FL64-chunks.aifc" FL64
+ff "${tone[@]}" -ac 1 -c:a pcm_f32be -f aiff "$tmp/f32.aifc"
+aifc_chunks "$tmp/f32.aifc" "$var/aifc-FL32-chunks.aifc" FL32
+ff "${tone[@]}" -ac 1 -c:a pcm_mulaw -f aiff "$tmp/ulaw.aifc"
+aifc_chunks "$tmp/ulaw.aifc" "$var/aifc-ULAW-chunks.aifc" ULAW
+ff "${tone[@]}" -ac 1 -c:a adpcm_ima_qt -f aiff "$var/aifc-ima4.aifc"
 # WAV: float, unsigned 8-bit, 24-bit, 5.1, Microsoft ADPCM, u-law, 8 kHz, and
 # MP3 inside WAV (format tag 0x0055).
 ff "${tone[@]}" -ac 2 -c:a pcm_f32le "$var/wav-float.wav"
@@ -217,6 +246,10 @@ ffmpeg -hide_banner -loglevel error -nostdin "${pict[@]}" -t 0.8 -pix_fmt yuv420
 ff "${tone[@]}" -t 0.8 -ac 2 -c:a mp2 -b:a 192k -f mp2 "$tmp/short.mp2"
 mplex -v 0 -f 0 -o "$lst/2-short.mpg" "$tmp/short.m1v" "$tmp/short.mp2"
 ff "${tone[@]}" -t 1 -ac 1 -c:a pcm_s16le "$lst/3-after.wav"
+# A PAL DVD file of 1 s, as ffmpeg writes one: its multiplexer sends the
+# pictures half a second ahead of their time.
+ff -f lavfi -i "testsrc=size=720x576:rate=25:duration=1" -f lavfi -i "sine=frequency=440:duration=1" \
+    -target pal-dvd "$lst/dvd.mpeg"
 
 # Valid files followed by 2 GB of zeros, as sparse files.
 tail=$out/tail

@@ -80,27 +80,45 @@ unsigned long cardinalProperty(Window w, const char *name) {
     return value;
 }
 
-// Client windows of a process, searched through the whole tree (with or
-// without a window manager).
-Window findMapped(Window root, unsigned long pid) {
+} // namespace
+
+namespace {
+
+Window findViewableUnder(Window root, const std::function<bool(Window)> &match) {
     Window r, parent, *children = nullptr;
     unsigned int n = 0;
     if (!XQueryTree(display(), root, &r, &parent, &children, &n)) return 0;
     Window found = 0;
-    for (unsigned int i = 0; i < n && !found; ++i) {
-        XWindowAttributes a;
-        if (cardinalProperty(children[i], "_NET_WM_PID") == pid &&
-            XGetWindowAttributes(display(), children[i], &a) && a.map_state == IsViewable &&
-            windowName(children[i]) == "ぴのりちゃんPlayer")
-            found = children[i];
-        else
-            found = findMapped(children[i], pid);
-    }
+    for (unsigned int i = 0; i < n && !found; ++i)
+        found = viewable(children[i]) && match(children[i]) ? children[i]
+                                                            : findViewableUnder(children[i], match);
     if (children) XFree(children);
     return found;
 }
 
 } // namespace
+
+bool viewable(Window w) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display(), w, &a) && a.map_state == IsViewable;
+}
+
+Window findViewable(const std::function<bool(Window)> &match) {
+    return findViewableUnder(DefaultRootWindow(display()), match);
+}
+
+uint64_t panelPicture(Window w) {
+    const Geometry g = geometry(w);
+    XImage *img = XGetImage(display(), DefaultRootWindow(display()), g.x, g.y + 200, 320, 240,
+                            AllPlanes, ZPixmap);
+    if (!img) return 0;
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < 240; y += 3)
+        for (int x = 0; x < 320; x += 3)
+            h = (h ^ (XGetPixel(img, x, y) & 0xFFFFFF)) * 1099511628211ull;
+    XDestroyImage(img);
+    return h;
+}
 
 std::string windowName(Window w) {
     Atom type;
@@ -143,7 +161,11 @@ Window Player::waitForWindow(int timeoutMs, int settleMs) {
     const auto pid = static_cast<unsigned long>(proc_.processId());
     waitUntil(
         [&] {
-            window_ = findMapped(DefaultRootWindow(display()), pid);
+            // The player's own window, with or without a window manager.
+            window_ = findViewable([pid](Window c) {
+                return cardinalProperty(c, "_NET_WM_PID") == pid &&
+                       windowName(c) == "ぴのりちゃんPlayer";
+            });
             return window_ != 0;
         },
         timeoutMs);

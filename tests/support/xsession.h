@@ -55,6 +55,13 @@ Geometry geometry(Window w); // client area in root coordinates
 std::string windowName(Window w);
 Window activeWindow();                  // _NET_ACTIVE_WINDOW
 uint32_t pixelAt(int rootX, int rootY); // 0xRRGGBB from the screen
+bool viewable(Window w);
+// A viewable window anywhere in the tree for which `match` holds; 0 when
+// there is none.
+Window findViewable(const std::function<bool(Window)> &match);
+// A fingerprint of the display panel's pixels under a 320 x 240 picture, in
+// the window `w` of the player.
+uint64_t panelPicture(Window w);
 // Polls until `pred` holds or the time is up; processes no events of ours.
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 5000);
 

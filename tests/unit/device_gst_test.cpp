@@ -160,6 +160,13 @@ const Kind kKinds[] = {
     {"variants/aifc-float.aifc", 0, 0},
     {"variants/aifc-ulaw.aifc", 0, 0},
     {"variants/aifc-alaw.aifc", 0, 0},
+    // AIFF-C as audio editors write it: the compression type in upper or
+    // lower case, chunks of every kind before and after the sound data.
+    {"variants/aifc-fl64-chunks.aifc", 0, 0},
+    {"variants/aifc-FL64-chunks.aifc", 0, 0},
+    {"variants/aifc-FL32-chunks.aifc", 0, 0},
+    {"variants/aifc-ULAW-chunks.aifc", 0, 0},
+    {"variants/aifc-ima4.aifc", 0, 0},
     {"variants/wav-float.wav", 0, 0},
     {"variants/wav-u8.wav", 0, 0},
     {"variants/wav-24bit.wav", 0, 0},

@@ -1,6 +1,11 @@
 // MIDI files cut back to whole events before the parser sees them: a file
 // cut short anywhere must come out as a file whose every length is true.
 #include "playback/media_files.h"
+#include "tests/support/test_media.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +90,42 @@ TEST(WholeMidi, EveryCutOfASongComesOutWhole) {
         EXPECT_EQ(wholeMidi(out, again), out) << "cut at " << n;
         EXPECT_FALSE(again) << "cut at " << n;
         EXPECT_EQ(changed, n != song.size()) << "cut at " << n;
+    }
+}
+
+} // namespace
+
+// The span of an MPEG program stream's times, read from its two ends, against
+// the length each file was made with (a frame's time short at most), and
+// nothing for what is no program stream.
+namespace {
+
+TEST(MpegPsSpan, ReadFromBothEnds) {
+    ASSERT_FALSE(testmedia::dir().empty()) << "PINPLY_TEST_MEDIA is not set";
+    const struct {
+        const char *file;
+        int64_t ms; // -1: no span
+    } rows[] = {
+        {"ok/clip.mpg", 1500},         {"variants/mpeg1-cif.mpg", 1500},
+        {"variants/mpeg2.mpeg", 1500}, {"variants/dvd.mpg", 1500},
+        {"list/dvd.mpeg", 1000},       {"ok/clip.m1v", -1},
+        {"ok/tone.mp2", -1},           {"bad/noise.mpg", -1},
+        {"broken/cut1k.mpg", -1},
+    };
+    for (const auto &r : rows) {
+        const std::string path = testmedia::dir() + "/" + r.file;
+        const int fd = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0) << path;
+        struct stat st {};
+        fstat(fd, &st);
+        const int64_t span = media::files::mpegPsSpan(fd, st.st_size);
+        close(fd);
+        if (r.ms < 0) {
+            EXPECT_EQ(span, -1) << r.file;
+        } else {
+            EXPECT_LE(span / 90, r.ms) << r.file;
+            EXPECT_GE(span / 90, r.ms - 80) << r.file;
+        }
     }
 }
 

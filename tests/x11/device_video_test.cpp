@@ -113,6 +113,36 @@ TEST_F(VideoInPanel, PanelDestroyedWhileShowingVideoIsSurvived) {
     mp->Close();
 }
 
+// The list that once stopped at its start now and then with a picture on
+// screen (MPEG program streams, one from a DVD), played entry after entry as
+// the player's poller does: each reaches its end, every round.
+TEST_F(VideoInPanel, ShortMpegFilesPlayToTheirEnd) {
+    ASSERT_FALSE(mediaDir().empty());
+    const std::string d = mediaDir() + "/list/";
+    const std::string list[] = {d + "1-before.wav", d + "2-short.mpg", d + "3-after.wav",
+                                d + "dvd.mpeg"};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &file : list) {
+            mp->SetDisplay(panel);
+            mp->SetFileName(file);
+            ASSERT_NO_THROW(mp->Open()) << file << ": " << mp->ErrorMessage();
+            mp->SetDisplayRect(TRect{0, 0, 0, 0});
+            mp->Play();
+            const int32_t len = mp->Length();
+            bool ended = false;
+            for (int t = 0; !ended && t < len + 2 * int(media::StallWatch::kStill.count());
+                 t += 200) {
+                QTest::qWait(200);
+                ASSERT_EQ(mp->Error(), 0u)
+                    << file << " (round " << round << ") at " << mp->Position() << " of " << len;
+                ended = mp->Mode() == media::ModeStop && mp->Position() == mp->Length();
+            }
+            ASSERT_TRUE(ended) << file << " (round " << round << ") stayed at " << mp->Position()
+                               << " of " << len;
+        }
+    }
+}
+
 // Real input through the X server (xdotool).
 struct BarInput : Window {
     std::shared_ptr<media::SimBackend> sim;

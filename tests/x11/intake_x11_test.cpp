@@ -46,39 +46,13 @@ std::string windowClass(Window w) {
 }
 
 // A viewable client window of this class, anywhere in the tree.
-Window findClass(Window root, const std::string &cls) {
-    Window r, parent, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(display(), root, &r, &parent, &children, &n)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < n && !found; ++i) {
-        XWindowAttributes a;
-        if (windowClass(children[i]) == cls && XGetWindowAttributes(display(), children[i], &a) &&
-            a.map_state == IsViewable)
-            found = children[i];
-        else
-            found = findClass(children[i], cls);
-    }
-    if (children) XFree(children);
-    return found;
+Window findClass(const std::string &cls) {
+    return findViewable([&](Window c) { return windowClass(c) == cls; });
 }
 
 // A viewable window with this name, anywhere in the tree.
-Window findName(Window root, const std::string &name) {
-    Window r, parent, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(display(), root, &r, &parent, &children, &n)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < n && !found; ++i) {
-        XWindowAttributes a;
-        if (windowName(children[i]) == name && XGetWindowAttributes(display(), children[i], &a) &&
-            a.map_state == IsViewable)
-            found = children[i];
-        else
-            found = findName(children[i], name);
-    }
-    if (children) XFree(children);
-    return found;
+Window findName(const std::string &name) {
+    return findViewable([&](Window c) { return windowName(c) == name; });
 }
 
 struct Tree {
@@ -218,9 +192,7 @@ TEST(IntakeX11, APressOnTheCancelButtonStopsTheSearchAndWhatWasFoundPlays) {
         // The progress window: its class, caption and size (its client area
         // below its own caption bar).
         Window dlg = 0;
-        ASSERT_TRUE(waitUntil(
-            [&] { return (dlg = findClass(DefaultRootWindow(display()), "TDlgSinkou")) != 0; },
-            15000))
+        ASSERT_TRUE(waitUntil([&] { return (dlg = findClass("TDlgSinkou")) != 0; }, 15000))
             << "no progress window";
         EXPECT_EQ(windowName(dlg), "ファイル検索中");
         const Geometry g = geometry(dlg);
@@ -252,9 +224,8 @@ TEST(IntakeX11, APressOnTheCancelButtonStopsTheSearchAndWhatWasFoundPlays) {
         xdo({"mousedown", "1"});
         sleepMs(100);
         fs::remove(gate);
-        EXPECT_TRUE(waitUntil([&] {
-            return findClass(DefaultRootWindow(display()), "TDlgSinkou") == 0;
-        })) << "the progress window stays";
+        EXPECT_TRUE(waitUntil([&] { return findClass("TDlgSinkou") == 0; }))
+            << "the progress window stays";
         xdo({"mouseup", "1"});
 
         // The search stopped early; what was found before the press plays.
@@ -326,9 +297,8 @@ TEST(IntakeX11, AnAlbumChosenInTheFolderDialogPlaysInTrackOrder) {
     sleepMs(500);
     xdo({"key", "f"});
     Window dlg = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        return (dlg = findName(DefaultRootWindow(display()), "フォルダーの参照")) != 0;
-    })) << "no folder dialog";
+    ASSERT_TRUE(waitUntil([&] { return (dlg = findName("フォルダーの参照")) != 0; }))
+        << "no folder dialog";
     ASSERT_TRUE(activate(dlg));
     sleepMs(300);
     xdo({"key", "Return"});

@@ -53,33 +53,15 @@ bool isPopupMenu(Window w) {
     return !tooltip;
 }
 
-bool viewable(Window w) {
-    XWindowAttributes a;
-    return XGetWindowAttributes(display(), w, &a) && a.map_state == IsViewable;
-}
-
-// A viewable window of the process for which `match` holds, searched
-// through the whole tree; 0 when there is none.
-Window findViewable(Window root, unsigned long pid, const std::function<bool(Window)> &match) {
-    Window r, parent, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(display(), root, &r, &parent, &children, &n)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < n && !found; ++i) {
-        if (pidOf(children[i]) == pid && viewable(children[i]) && match(children[i]))
-            found = children[i];
-        else
-            found = findViewable(children[i], pid, match);
-    }
-    if (children) XFree(children);
-    return found;
-}
-
 Window waitForViewable(unsigned long pid, const std::function<bool(Window)> &match,
                        int timeoutMs = 5000) {
     Window found = 0;
-    waitUntil([&] { return (found = findViewable(DefaultRootWindow(display()), pid, match)) != 0; },
-              timeoutMs);
+    waitUntil(
+        [&] {
+            return (found = findViewable([&](Window c) { return pidOf(c) == pid && match(c); })) !=
+                   0;
+        },
+        timeoutMs);
     return found;
 }
 
@@ -109,20 +91,6 @@ Window frameOf(Window w) {
         if (parent == root) return w;
         w = parent;
     }
-}
-
-// A fingerprint of the display panel's pixels under a 320 x 240 picture.
-uint64_t panelPicture(Window w) {
-    const Geometry g = geometry(w);
-    XImage *img = XGetImage(display(), DefaultRootWindow(display()), g.x, g.y + 200, 320, 240,
-                            AllPlanes, ZPixmap);
-    if (!img) return 0;
-    uint64_t h = 1469598103934665603ull;
-    for (int y = 0; y < 240; y += 3)
-        for (int x = 0; x < 320; x += 3)
-            h = (h ^ (XGetPixel(img, x, y) & 0xFFFFFF)) * 1099511628211ull;
-    XDestroyImage(img);
-    return h;
 }
 
 const std::string kHelpTitle = "ぴのりちゃんPlayer バージョン＆ヘルプ";

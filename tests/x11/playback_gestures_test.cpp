@@ -104,32 +104,14 @@ std::vector<Size> watchSizes(Window w, int ms, size_t enough = SIZE_MAX) {
     return seen;
 }
 
-bool viewable(Window w) {
-    XWindowAttributes a;
-    return XGetWindowAttributes(display(), w, &a) && a.map_state == IsViewable;
-}
-
-// A mapped window with this title other than `except`, anywhere in the tree.
-Window findTitled(Window root, const std::string &title, Window except) {
-    Window r, parent, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(display(), root, &r, &parent, &children, &n)) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < n && !found; ++i) {
-        if (children[i] != except && viewable(children[i]) && windowName(children[i]) == title)
-            found = children[i];
-        else
-            found = findTitled(children[i], title, except);
-    }
-    if (children) XFree(children);
-    return found;
+// A viewable window with this title other than `except`.
+Window findTitled(const std::string &title, Window except) {
+    return findViewable([&](Window c) { return c != except && windowName(c) == title; });
 }
 
 Window waitForTitled(const std::string &title, Window except, int timeoutMs) {
     Window found = 0;
-    waitUntil(
-        [&] { return (found = findTitled(DefaultRootWindow(display()), title, except)) != 0; },
-        timeoutMs);
+    waitUntil([&] { return (found = findTitled(title, except)) != 0; }, timeoutMs);
     return found;
 }
 
@@ -175,20 +157,6 @@ QPoint backgroundPoint(Window w) {
     }
     XDestroyImage(img);
     return found;
-}
-
-// A fingerprint of the display panel's pixels under a 320 x 240 picture.
-uint64_t panelPicture(Window w) {
-    const Geometry g = geometry(w);
-    XImage *img = XGetImage(display(), DefaultRootWindow(display()), g.x, g.y + 200, 320, 240,
-                            AllPlanes, ZPixmap);
-    if (!img) return 0;
-    uint64_t h = 1469598103934665603ull;
-    for (int y = 0; y < 240; y += 3)
-        for (int x = 0; x < 320; x += 3)
-            h = (h ^ (XGetPixel(img, x, y) & 0xFFFFFF)) * 1099511628211ull;
-    XDestroyImage(img);
-    return h;
 }
 
 // Whether the picture in the panel changes within the time given.
@@ -284,7 +252,7 @@ TEST(PlaybackX11, BrokenFileShowsBothErrorBoxesAndTheProgramGoesOn) {
     EXPECT_EQ(watchSizes(s.window, 2500), std::vector<Size>{kSound});
     EXPECT_EQ(s.player->process().state(), QProcess::Running);
     EXPECT_TRUE(viewable(s.window));
-    EXPECT_EQ(findTitled(DefaultRootWindow(display()), "ぴのりちゃんPlayer", s.window), 0u);
+    EXPECT_EQ(findTitled("ぴのりちゃんPlayer", s.window), 0u);
 }
 
 // A right drag moves the window with the pointer: by the drag's distance.
