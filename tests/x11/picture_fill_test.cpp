@@ -89,10 +89,15 @@ TEST_P(PictureFill, CornersOfThePictureAreTheCornersOfThePanel) {
         const Window w = player.waitForWindow();
         qunsetenv("QT_SCALE_FACTOR");
         ASSERT_NE(w, 0u);
-        ASSERT_TRUE(waitUntil([&] { return geometry(w).width == device(c.width + 1); }, 5000))
-            << geometry(w).width;
+        // The player sets the width and then the height, one request each:
+        // wait for the whole size, not the first half of it.
+        auto sized = [&](int width, int height) {
+            const Geometry g = geometry(w);
+            return g.width == device(width) && g.height == device(height);
+        };
+        ASSERT_TRUE(waitUntil([&] { return sized(c.width + 1, c.height + 201); }, 5000))
+            << geometry(w).width << " x " << geometry(w).height;
         const Geometry g = geometry(w);
-        EXPECT_EQ(g.height, device(c.height + 201));
         // Six device pixels in from each corner of the picture's area.
         const int left = g.x + 6, right = g.x + device(c.width) - 7;
         const int top = g.y + device(200) + 6, bottom = g.y + device(200 + c.height) - 7;
@@ -107,9 +112,8 @@ TEST_P(PictureFill, CornersOfThePictureAreTheCornersOfThePanel) {
             << pixelAt(right, top) << ", bottom left 0x" << pixelAt(left, bottom)
             << ", bottom right 0x" << pixelAt(right, bottom);
         // The sound file after it: the window shrinks back.
-        EXPECT_TRUE(waitUntil([&] { return geometry(w).width == device(181); }, 8000))
-            << geometry(w).width;
-        EXPECT_EQ(geometry(w).height, device(201));
+        EXPECT_TRUE(waitUntil([&] { return sized(181, 201); }, 8000))
+            << geometry(w).width << " x " << geometry(w).height;
     }
     fs::remove_all(dir);
 }
