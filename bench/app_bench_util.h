@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,24 @@ extern char **environ;
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+
+// CPU time (user + system) in seconds from a /proc stat file, of a process or
+// of one of its threads; -1 when it cannot be read.
+inline double statCpuSeconds(const std::string &statPath) {
+    std::ifstream stat(statPath);
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 > line.size()) return -1;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
 
 inline double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();

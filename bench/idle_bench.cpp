@@ -38,20 +38,8 @@ long switchesBetween(const Sample &a, const Sample &b) {
 // CPU time and context switches of a process, by thread.
 Sample sample(pid_t pid) {
     Sample s;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    s.cpuS = std::max(0.0, bench::statCpuSeconds("/proc/" + std::to_string(pid) + "/stat"));
     std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close != std::string::npos) {
-        std::istringstream rest(line.substr(close + 2));
-        std::string field;
-        unsigned long long utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && rest >> field; ++i) {
-            if (i == 14) utime = std::stoull(field);
-            if (i == 15) stime = std::stoull(field);
-        }
-        s.cpuS = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-    }
     std::error_code ec;
     for (const auto &task :
          std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {

@@ -67,19 +67,8 @@ struct Run {
 
 // CPU time (user + system) of a process's first thread, its UI thread.
 double mainThreadCpu(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    return bench::statCpuSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                                 "/stat");
 }
 
 Run runToEnd(const std::vector<std::string> &args) {

@@ -53,4 +53,8 @@ inline bool endsWithSeparator(std::string_view path) {
 // Upper-cases the ASCII letters a to z only; every other byte stays.
 std::string asciiUpper(std::string_view s);
 
+// Appends the UTF-8 bytes of a character value (up to 21 bits; a surrogate
+// value is written as its three bytes, as WTF-8 does).
+void appendUtf8(std::string &out, char32_t c);
+
 } // namespace plat
