@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <cstdio>
@@ -98,11 +99,8 @@ void TForm1::takeIn(const std::function<void()> &gather) {
     {
         // Cleared however the gathering ends: a throw from deep inside a
         // search must not leave every later intake refused.
-        struct Busy {
-            bool &flag;
-            explicit Busy(bool &f) : flag(f) { flag = true; }
-            ~Busy() { flag = false; }
-        } busy(intakeBusy_);
+        intakeBusy_ = true;
+        const auto busy = qScopeGuard([this] { intakeBusy_ = false; });
         playlist.reset();
         gather();
     }
